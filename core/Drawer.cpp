@@ -1,0 +1,104 @@
+// The scene director's lifecycle and clocks.
+#include "core/Drawer.h"
+
+#include "core/Time.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+CDrawer::CDrawer()
+    : m_dFilteredTime(0), m_dFilteredFrameTime(0), m_dTime(0), m_dFrameTime(0), m_dLastTime(0),
+      m_dTimeOffset(0), m_fAspect(1.0f), m_fFlareVisibility(0), m_bInitialized(false)
+{
+    // Seed with the microseconds of the current second, so the camera joins
+    // its path at a different point on every run.
+    double t = ::GetTime();
+    std::srand(static_cast<unsigned>((t - std::floor(t)) * 1000000.0));
+    m_dTimeOffset = RangeRand(0.0f, 200.0f);
+}
+
+CDrawer::~CDrawer()
+{
+    Done();
+}
+
+bool CDrawer::Init(const SCONFIG* config)
+{
+    if (m_bInitialized)
+        Done();
+    if (!config)
+        return false;
+    m_Config = *config;
+
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_DITHER);
+
+    if (m_Config.m_nFog)
+    {
+        const GLfloat fogColor[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+        glFogfv(GL_FOG_COLOR, fogColor);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 10000.0f);
+        glFogf(GL_FOG_END, 30000.0f);
+    }
+
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    m_fAspect = viewport[3] != 0 ? (float)viewport[2] / (float)viewport[3] : 1.0f;
+
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!extensions || !strcasestr(extensions, "ARB_multitexture"))
+        return false;
+
+    m_bInitialized = InitScene();
+    return m_bInitialized;
+}
+
+bool CDrawer::InitScene()
+{
+    // The pterodactyls draw their random decisions from this sequence; it is
+    // seeded from the raw scene clock (0 on a director's first load).
+    std::srand(static_cast<unsigned>(GetTime()));
+
+    m_dTime = 0;
+    m_dLastTime = ::GetTime();
+    return true;
+}
+
+void CDrawer::Draw()
+{
+    double now = ::GetTime();
+    m_dFrameTime = now - m_dLastTime;
+    m_dLastTime = now;
+    m_dTime += m_dFrameTime;
+
+    m_dFilteredFrameTime = 0.5 * m_dFilteredFrameTime + 0.5 * m_dFrameTime;
+    if (m_dFilteredFrameTime > 0.1)
+        m_dFilteredFrameTime = 0.1;
+    m_dFilteredTime += m_dFilteredFrameTime;
+
+    DrawScene();
+}
+
+void CDrawer::Done()
+{
+    if (!m_bInitialized)
+        return;
+    m_bInitialized = false;
+}
+
+unsigned int CDrawer::GetTexture(const char*, bool)
+{
+    return 0;
+}
+
+void CDrawer::DrawScene()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}

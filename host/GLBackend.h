@@ -1,0 +1,29 @@
+// One small table of operations per platform backend (offscreen EGL, X11/GLX).
+// Code outside host/ sees only this header, never X11, GLX or EGL headers.
+#pragma once
+
+struct SGLContext;  // a backend's context with its drawable; opaque here
+
+struct SGLContextRequest
+{
+    int m_nWidth;
+    int m_nHeight;
+    unsigned long m_nNativeWindow;  // window to draw into, where the backend has windows
+    void* m_pNativeDisplay;         // the backend's display connection, where it has one
+};
+
+struct SGLBackend
+{
+    const char* m_pName;
+    SGLContext* (*Create)(const SGLContextRequest& request);   // null on failure
+    void (*Destroy)(SGLContext* context);
+    bool (*MakeCurrent)(SGLContext* context);
+    void (*ClearCurrent)(SGLContext* context);
+    bool (*SetSwapInterval)(SGLContext* context, int interval);
+    void (*FlushBuffer)(SGLContext* context);                  // swap, or nothing offscreen
+    void (*Update)(SGLContext* context, int width, int height); // the drawable's size changed
+};
+
+// EGL on Mesa's surfaceless platform drawing into a framebuffer object: no
+// display needed. Its pixels are read back with glReadPixels.
+extern const SGLBackend g_EglOffscreenBackend;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the saver from the build tree: in a window when a display is there,
+# otherwise renders one frame offscreen and prints the PNG's path.
+set -euo pipefail
+build=${1:-build}
+shift || true
+bin="$build/host/kestrune"
+if [ ! -x "$bin" ]; then
+  echo "kestrune: built; the program itself is not there yet, so there is nothing to show."
+  exit 0
+fi
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$bin" "$@"
+fi
+mkdir -p out
+"$bin" --render out/kestrune.png "$@"
+echo "No display: rendered $(pwd)/out/kestrune.png"

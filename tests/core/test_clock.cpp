@@ -1,0 +1,100 @@
+// The scene clocks, driven by a virtual time source.
+#include "core/Drawer.h"
+#include "core/Time.h"
+
+#include "support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+double g_dNow = 1000.0;
+double VirtualClock() { return g_dNow; }
+
+struct ClockTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        g_dNow = 1000.0;
+        SetTimeSource(&VirtualClock);
+    }
+    void TearDown() override { SetTimeSource(nullptr); }
+
+    void Frame(CDrawer& drawer, double seconds)
+    {
+        g_dNow += seconds;
+        drawer.Draw();
+    }
+};
+}  // namespace
+
+TEST_F(ClockTest, SteadyFramesConvergeAndLongFrameIsCapped)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    CDrawer drawer;
+    SCONFIG config;
+    ASSERT_TRUE(drawer.Init(&config));
+
+    for (int i = 0; i < 60; ++i)
+        Frame(drawer, 1.0 / 30.0);
+    EXPECT_NEAR(drawer.GetFilteredFrameTime(), 1.0 / 30.0, 1e-9);
+    EXPECT_NEAR(drawer.GetTime(), 2.0, 1e-9);
+    // The filtered clock lags the wall clock only by the start of the filter.
+    EXPECT_NEAR(drawer.GetFilteredTime(), 2.0 - 1.0 / 30.0, 1e-6);
+
+    double before = drawer.GetFilteredTime();
+    Frame(drawer, 1.0);
+    EXPECT_DOUBLE_EQ(drawer.GetFrameTime(), 1.0);
+    EXPECT_DOUBLE_EQ(drawer.GetFilteredFrameTime(), 0.1);
+    EXPECT_NEAR(drawer.GetFilteredTime() - before, 0.1, 1e-12);
+}
+
+TEST_F(ClockTest, FirstFrameMeasuresOnlyTheTimeSinceLoading)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    CDrawer drawer;       // constructed at t = 1000
+    g_dNow += 5.0;        // a long load
+    SCONFIG config;
+    ASSERT_TRUE(drawer.Init(&config));
+    Frame(drawer, 0.02);
+    EXPECT_NEAR(drawer.GetFrameTime(), 0.02, 1e-9);
+    EXPECT_NEAR(drawer.GetTime(), 0.02, 1e-9);
+}
+
+TEST_F(ClockTest, FailedDirectorStillAdvancesItsClocks)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    CDrawer drawer;
+    EXPECT_FALSE(drawer.Init(nullptr));
+    EXPECT_FALSE(drawer.IsInitialized());
+    // With no load, the first frame measures from a last time of 0.
+    Frame(drawer, 3.0);
+    Frame(drawer, 3.0);
+    EXPECT_DOUBLE_EQ(drawer.GetFrameTime(), 3.0);
+    EXPECT_DOUBLE_EQ(drawer.GetTime(), g_dNow);
+    EXPECT_DOUBLE_EQ(drawer.GetFilteredFrameTime(), 0.1);
+    EXPECT_NEAR(drawer.GetFilteredTime(), 0.2, 1e-12);
+}
+
+TEST(RangeRand, StaysInsideTheHalfOpenRange)
+{
+    // Values near RAND_MAX round up to 2^31 as floats; they must not give max.
+    const int samples[] = {0, 1, 12345, 1 << 30, RAND_MAX - 64, RAND_MAX - 1, RAND_MAX};
+    for (int r : samples)
+    {
+        float f = RandToRange(r, 0.0f, 200.0f);
+        EXPECT_GE(f, 0.0f) << r;
+        EXPECT_LT(f, 200.0f) << r;
+    }
+    EXPECT_EQ(RandToRange(0, -3.0f, 5.0f), -3.0f);
+    std::srand(7);
+    for (int i = 0; i < 10000; ++i)
+    {
+        float f = RangeRand(10.0f, 11.0f);
+        ASSERT_GE(f, 10.0f);
+        ASSERT_LT(f, 11.0f);
+    }
+}
