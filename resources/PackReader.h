@@ -1,0 +1,28 @@
+// CPackReader: the process-wide reader of the media pack, a zip archive whose
+// entries are all encrypted under the build-time password. Hands out the
+// whole decrypted, inflated content of one entry as an owned blob.
+#pragma once
+
+#include "resources/Data.h"
+
+#include <memory>
+#include <minizip/unzip.h>
+
+class CPackReader
+{
+public:
+    CPackReader() = delete;
+
+    // Opens the pack at path, closing any open one first. True when open.
+    static bool Init(const char* path);
+    // The entry's content (names compared ignoring ASCII case, '\\' read as
+    // '/'), or empty when there is no pack, no such entry or bad data.
+    static std::unique_ptr<IData> LoadData(const char* name);
+    // Closes the pack.
+    static void Done();
+
+    static unzFile m_Zip;  // null while no pack is open
+
+private:
+    static IData* _LoadFromPack(const char* name);
+};
