@@ -3,7 +3,7 @@
 set -euo pipefail
 build=${1:-build}
 found=0
-for b in "$build"/bench/bench_*; do
+for b in "$build"/bin/bench_*; do
   [ -x "$b" ] || continue
   found=1
   echo "== $(basename "$b")"

@@ -4,7 +4,7 @@
 set -euo pipefail
 build=${1:-build}
 shift || true
-bin="$build/host/kestrune"
+bin="$build/bin/kestrune"
 if [ ! -x "$bin" ]; then
   echo "kestrune: built; the program itself is not there yet, so there is nothing to show."
   exit 0
