@@ -10,7 +10,8 @@
 
 CDrawer::CDrawer()
     : m_dFilteredTime(0), m_dFilteredFrameTime(0), m_dTime(0), m_dFrameTime(0), m_dLastTime(0),
-      m_dTimeOffset(0), m_fAspect(1.0f), m_fFlareVisibility(0), m_bInitialized(false)
+      m_dTimeOffset(0), m_fAspect(1.0f), m_fFlareVisibility(0), m_nFlareTextures{0, 0, 0, 0, 0},
+      m_bInitialized(false)
 {
     // Seed with the microseconds of the current second, so the camera joins
     // its path at a different point on every run.

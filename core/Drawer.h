@@ -3,6 +3,8 @@
 // through ISys.
 #pragma once
 
+#include "anim/Math.h"
+#include "anim/Sequence.h"
 #include "core/Config.h"
 #include "core/ISys.h"
 
@@ -30,20 +32,38 @@ public:
 
     void DrawScene();
 
+    // Camera (core/Camera.cpp).
+    void SetupMatrices();
+    void SetupCamera();
+    bool ProjectVertex(float x, float y, float z, float* sx, float* sy, float* sz);
+
+    // Lens flare (core/Flare.cpp).
+    void DrawFlare();
+    void DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
+                    unsigned int color, float angle, float aspect);
+
     bool IsInitialized() const { return m_bInitialized; }
     const SCONFIG& Config() const { return m_Config; }
     double TimeOffset() const { return m_dTimeOffset; }
     float Aspect() const { return m_fAspect; }
+    const math::vector& Eye() const { return m_vEye; }
+    CSequence& CameraSeq() { return m_CameraSeq; }
+    float FlareVisibility() const { return m_fFlareVisibility; }
 
 private:
+    void _MoveListener(const math::vector& eye, const math::vector& at, const math::vector& up);
+
     double m_dFilteredTime;
     double m_dFilteredFrameTime;
     double m_dTime;
     double m_dFrameTime;
     double m_dLastTime;
     double m_dTimeOffset;
+    math::vector m_vEye;
     float m_fAspect;
     float m_fFlareVisibility;
+    unsigned int m_nFlareTextures[5];
+    CSequence m_CameraSeq;
     bool m_bInitialized;
     SCONFIG m_Config;
 };
