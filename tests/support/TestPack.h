@@ -14,6 +14,7 @@
 // never appears in any message.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class CTestPack
 {
 public:
     explicit CTestPack(const std::vector<STestPackEntry>& entries);
+    // Spares CTestPack({{"a", "b"}}) from being read as vector(first, last).
+    CTestPack(std::initializer_list<STestPackEntry> entries)
+        : CTestPack(std::vector<STestPackEntry>(entries)) {}
     ~CTestPack();
     CTestPack(const CTestPack&) = delete;
     CTestPack& operator=(const CTestPack&) = delete;
