@@ -1,6 +1,9 @@
 // Sequence files: parsing, bind pose, look-ups; bone evaluation along the
 // looped spline and along tracks; snapshots and blending.
 #include "anim/Sequence.h"
+#include "resources/PackReader.h"
+
+#include "support/TestPack.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,20 @@ TEST(SequenceLoad, ParseCases)
         EXPECT_EQ(seq.GetBonesCount(), c.bones) << c.what;
         EXPECT_EQ(seq.GetFramesCount(), c.frames) << c.what;
     }
+}
+
+TEST(SequenceLoad, FromThePack)
+{
+    CTestPack pack({{"models/camera.ani", kTwoBones}, {"models/broken.ani", "bones { 0 a -1 }"}});
+    ASSERT_TRUE(pack.Ok()) << pack.Error();
+    ASSERT_TRUE(CPackReader::Init(pack.Path().c_str()));
+    CSequence seq;
+    EXPECT_TRUE(seq.Load("MODELS/Camera.ani"));
+    EXPECT_EQ(seq.GetBoneIdByName("wing"), 1);
+    EXPECT_FALSE(seq.Load("models/missing.ani"));
+    EXPECT_EQ(seq.GetBonesCount(), 2);  // a missing entry changes nothing
+    EXPECT_FALSE(seq.Load("models/broken.ani"));
+    CPackReader::Done();
 }
 
 TEST(SequenceLoad, AbsentBlobLeavesTheSequenceAsItWas)
