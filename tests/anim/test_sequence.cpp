@@ -17,15 +17,17 @@
 // Counts heap allocations, so that evaluation can be shown to make none.
 static std::atomic<long> g_nAllocations{0};
 
-void* operator new(std::size_t size)
+// Kept out of line, so that the compiler does not pair malloc and free
+// across the replaced operators and warn about a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
     ++g_nAllocations;
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
