@@ -1,6 +1,8 @@
 // Parsing the terrain text: what loads, what fails, and what is stored.
 #include "TerrainFixture.h"
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 namespace
@@ -12,6 +14,12 @@ struct SParseCase
     std::string m_Text;
     bool m_bLoads;
 };
+
+// Test names carry the case's name; print that, not the record's bytes.
+void PrintTo(const SParseCase& c, std::ostream* os)
+{
+    *os << c.m_pName;
+}
 
 const std::string S = kShaders, V = kVertices, F = kFaces;
 
