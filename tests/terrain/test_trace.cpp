@@ -75,6 +75,55 @@ TEST_F(TerrainTest, TraceRayThroughTheGrid)
         EXPECT_EQ(m_Terrain.TraceRay(r.m_Orig, r.m_Dir), r.m_bHit) << r.m_pName;
 }
 
+// One small upward triangle in cell (25, 25) of a 3000 x 3000 grid (the
+// extent comes from two vertices no face uses): rays from every side, 1000
+// units away, must reach its cell and no other cell may be taken for it.
+TEST_F(TerrainTest, FindsASmallFaceFromEverySide)
+{
+    ASSERT_TRUE(LoadText("shaders {\n 0 rock.jpg\n}\n"
+                         "vertices {\n"
+                         " 1500 1500 0 0 0 1 0 0 0\n"
+                         " 1540 1500 0 0 0 1 0 0 0\n"
+                         " 1500 1540 0 0 0 1 0 0 0\n"
+                         " 0 0 0 0 0 1 0 0 0\n"
+                         " 3000 3000 0 0 0 1 0 0 0\n"
+                         "}\n"
+                         "faces {\n 0 1 2 0\n}\n"));
+    const math::vector target(1510, 1510, 0), beside(1560, 1560, 0);
+    const math::vector dirs[] = {{1, 0, -0.1f},    {-1, 0, -0.1f},   {0, 1, -0.1f},     {0, -1, -0.1f},
+                                 {1, 1, -0.1f},    {-1, -1, -0.1f},  {1, -1, -0.1f},    {-1, 1, -0.1f},
+                                 {0.3f, 1, -0.1f}, {-1, 0.2f, -0.1f}, {1, -0.05f, -0.1f}, {-0.5f, -0.5f, -0.5f}};
+    for (const math::vector& d : dirs)
+    {
+        const math::vector n = math::normalize(d);
+        EXPECT_TRUE(m_Terrain.TraceRay(target - n * 1000.0f, d)) << d.x << " " << d.y << " " << d.z;
+        EXPECT_FALSE(m_Terrain.TraceRay(beside - n * 1000.0f, d)) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
+// A ray that starts in the cell of the face it hits, in the first or last
+// column or row, finds it only through the outer grid line it leaves by.
+TEST_F(TerrainTest, FindsFacesInTheStartCellAtTheGridEdge)
+{
+    ASSERT_TRUE(LoadText("shaders {\n 0 rock.jpg\n}\n"
+                         "vertices {\n"
+                         " 2960 1500 0 0 0 1 0 0 0\n 2990 1500 0 0 0 1 0 0 0\n 2960 1530 0 0 0 1 0 0 0\n"
+                         " 5 1500 0 0 0 1 0 0 0\n 35 1500 0 0 0 1 0 0 0\n 5 1530 0 0 0 1 0 0 0\n"
+                         " 1500 2960 0 0 0 1 0 0 0\n 1530 2960 0 0 0 1 0 0 0\n 1500 2990 0 0 0 1 0 0 0\n"
+                         " 1500 5 0 0 0 1 0 0 0\n 1530 5 0 0 0 1 0 0 0\n 1500 35 0 0 0 1 0 0 0\n"
+                         " 0 0 0 0 0 1 0 0 0\n 3000 3000 0 0 0 1 0 0 0\n"
+                         "}\n"
+                         "faces {\n 0 1 2 0\n 3 4 5 0\n 6 7 8 0\n 9 10 11 0\n}\n"));
+    const SRayCase cases[] = {
+        {"east, along +x", {2962, 1505, 1}, {1, 0, -0.1f}, true},
+        {"west, along -x", {30, 1505, 1}, {-1, 0, -0.1f}, true},
+        {"north, along +y", {1505, 2962, 1}, {0, 1, -0.1f}, true},
+        {"south, along -y", {1505, 30, 1}, {0, -1, -0.1f}, true},
+    };
+    for (const SRayCase& r : cases)
+        EXPECT_EQ(m_Terrain.TraceRay(r.m_Orig, r.m_Dir), r.m_bHit) << r.m_pName;
+}
+
 TEST_F(TerrainTest, HiddenFacesStopRays)
 {
     ASSERT_TRUE(LoadText(Ground("#blocker")));
