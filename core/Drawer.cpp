@@ -67,6 +67,11 @@ bool CDrawer::InitScene()
     // seeded from the raw scene clock (0 on a director's first load).
     std::srand(static_cast<unsigned>(GetTime()));
 
+    if (!m_Terrain.Load("models/canyon.smd", this))
+        return false;
+    if (!m_CameraSeq.Load("models/camera.ani"))
+        return false;
+
     m_dTime = 0;
     m_dLastTime = ::GetTime();
     return true;
@@ -91,6 +96,7 @@ void CDrawer::Done()
 {
     if (!m_bInitialized)
         return;
+    m_Terrain.Done();
     m_bInitialized = false;
 }
 
@@ -102,4 +108,6 @@ unsigned int CDrawer::GetTexture(const char*, bool)
 void CDrawer::DrawScene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (m_bInitialized)
+        m_Terrain.Draw();
 }

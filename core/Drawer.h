@@ -7,6 +7,7 @@
 #include "anim/Sequence.h"
 #include "core/Config.h"
 #include "core/ISys.h"
+#include "terrain/Terrain.h"
 
 class CDrawer final : public ISys
 {
@@ -63,6 +64,7 @@ private:
     float m_fAspect;
     float m_fFlareVisibility;
     unsigned int m_nFlareTextures[5];
+    CTerrain m_Terrain;
     CSequence m_CameraSeq;
     bool m_bInitialized;
     SCONFIG m_Config;
