@@ -34,7 +34,7 @@ public:
         else
         {
             conf << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
-                    "output-limiter=false\ndither=false\n"
+                    "output-limiter=false\ndither=false\nhrtf=false\n"
                  << "[wave]\nfile=" << m_Wave << "\n";
         }
         conf.close();
