@@ -5,6 +5,7 @@
 #include "core/Camera.h"
 #include "core/ChaseCamera.h"
 #include "core/Drawer.h"
+#include "sound/SoundLayer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -68,10 +69,10 @@ void CDrawer::SetupCamera()
 // direction.
 void CDrawer::_MoveListener(const math::vector& eye, const math::vector& at, const math::vector& up)
 {
-    // SOUND: call sndSetListenerPos(pos, at, up) here once the sound layer is in.
-    (void)eye;
-    (void)at;
-    (void)up;
+    const float pos[3] = {eye.x, eye.y, eye.z};
+    const float dir[3] = {at.x, at.y, at.z};
+    const float upv[3] = {up.x, up.y, up.z};
+    sndSetListenerPos(pos, dir, upv);
 }
 
 bool CDrawer::ProjectVertex(float x, float y, float z, float* sx, float* sy, float* sz)

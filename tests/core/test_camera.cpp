@@ -3,6 +3,7 @@
 #include "core/Camera.h"
 #include "core/ChaseCamera.h"
 #include "core/Drawer.h"
+#include "sound/SoundLayer.h"
 
 #include "support/GLTestContext.h"
 
@@ -232,4 +233,28 @@ TEST(Camera, ProjectVertexEdges)
     sx = -7;
     EXPECT_FALSE(drawer.ProjectVertex(0, 0, -100, &sx, &sy, &sz));
     EXPECT_FLOAT_EQ(sx, -7.0f);
+}
+
+TEST(Camera, ListenerFollowsTheEye)
+{
+    SCameraFixture f(kRigs);
+    ASSERT_TRUE(f.gl.Ok());
+    ASSERT_TRUE(f.loaded);
+    // OpenAL Soft's null backend gives a device without sound hardware; it
+    // is chosen before the library's first call in this process.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ASSERT_TRUE(sndInit());
+    f.drawer.SetupMatrices();
+    ALfloat pos[3] = {0, 0, 0}, orientation[6] = {0, 0, 0, 0, 0, 0};
+    alGetListenerfv(AL_POSITION, pos);
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    sndDone();
+
+    const math::vector eye = f.drawer.Eye();
+    const math::vector at = math::vector(300, 200, 100) - eye;  // towards the chased rig, not normalised
+    const float expected[9] = {eye.x, eye.y, eye.z, at.x, at.y, at.z, 0, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(pos[i], expected[i], 1e-3f) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(orientation[i], expected[3 + i], 1e-3f) << i;
 }
