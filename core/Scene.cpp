@@ -5,9 +5,7 @@
 
 #include "core/Sky.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 // What the sky and ring hand on to the objects drawn after them: the
 // camera's matrices (model-view current), unit 0 active with the sky bound,

@@ -1,4 +1,6 @@
-// Sky cone and fog ring, in immediate mode with the multitexture extension.
+// Sky cone and fog ring, in immediate mode with two texture units. The
+// multitexture entry points are called by their OpenGL 1.3 names, which the
+// GLVND OpenGL library exports (the ARB aliases it does not).
 #include "core/Sky.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -41,10 +43,10 @@ void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, sky);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, cloud);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
@@ -54,23 +56,23 @@ void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int
     const float p2 = phases.m_fCloudT;
     glBegin(GL_TRIANGLE_FAN);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, -p0, p0);
-    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, -p1, p2);
+    glMultiTexCoord2f(GL_TEXTURE0, -p0, p0);
+    glMultiTexCoord2f(GL_TEXTURE1, -p1, p2);
     glVertex3f(eye.x, eye.y, eye.z + kApexAbove);
     for (int i = 0; i <= kSkySegments; ++i)
     {
         float theta = static_cast<float>(i * kTwoPi / kSkySegments);
         float s = std::sin(theta);
         float k = std::cos(theta);
-        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, kRepeats * s - p0, kRepeats * k + p0);
-        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, kRepeats * s - p1, kRepeats * k + p2);
+        glMultiTexCoord2f(GL_TEXTURE0, kRepeats * s - p0, kRepeats * k + p0);
+        glMultiTexCoord2f(GL_TEXTURE1, kRepeats * s - p1, kRepeats * k + p2);
         glVertex3f(eye.x + kSkyRadius * s, eye.y + kSkyRadius * k, eye.z - kRimBelow);
     }
     glEnd();
 
-    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_2D);
     glPopAttrib();
 }
