@@ -5,6 +5,8 @@
 
 #include "support/GLTestContext.h"
 
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
