@@ -75,6 +75,9 @@ bool CDrawer::InitScene()
     for (int i = 0; i < 5; ++i)
         m_nFlareTextures[i] = LoadTexture(kFlareNames[i], true);
 
+    if (!m_Terrain.Load("models/canyon.smd", this))
+        return false;
+
     m_dTime = 0;
     m_dLastTime = ::GetTime();
     return true;
@@ -97,10 +100,12 @@ void CDrawer::Draw()
 
 void CDrawer::Done()
 {
-    // The registry is emptied even when the scene never came up: a failed
-    // load or the error picture may have made textures too.
+    if (m_bInitialized)
+    {
+        m_Terrain.Done();
+        m_bInitialized = false;
+    }
+    // The registry is emptied last, and also when the scene never came up:
+    // a failed load or the error picture made textures too.
     _ReleaseTextures();
-    if (!m_bInitialized)
-        return;
-    m_bInitialized = false;
 }

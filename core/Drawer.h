@@ -6,6 +6,7 @@
 #include "anim/Math.h"
 #include "core/Config.h"
 #include "core/ISys.h"
+#include "terrain/Terrain.h"
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,7 @@ private:
     unsigned int m_nFogTexture;
     unsigned int m_nSkyTexture;
     unsigned int m_nFlareTextures[5];
+    CTerrain m_Terrain;
     bool m_bInitialized;
     SCONFIG m_Config;
 

@@ -30,7 +30,7 @@ void CDrawer::DrawScene()
         glEnable(GL_FOG);  // parameters set by Init
     }
 
-    // The terrain, m_Terrain.Draw(), joins here.
+    m_Terrain.Draw();
     // The pterodactyls, DrawPteros(), join here.
 
     if (m_Config.m_nFog)

@@ -3,7 +3,7 @@
 // the state they hand on once it is.
 #include "core/Drawer.h"
 
-#include "ScenePacks.h"
+#include "ImagePacks.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace
 class Scene : public ::testing::Test
 {
 protected:
-    void TearDown() override { CPackReader::Done(); }
+    void TearDown() override { CPackReader::Init(ScenePackPath()); }
 };
 
 // r < 0 stands for "lit": anything but black.
@@ -25,16 +25,18 @@ bool IsColour(const uint8_t* p, int r, int g, int b)
 }
 }  // namespace
 
-// Black everywhere but x 0.2-0.8, y 0.3-0.7 of the viewport, whatever its
-// aspect; the picture's first row at the top, or a white rectangle when the
+// A scene that fails to load shows black everywhere but x 0.2-0.8, y 0.3-0.7
+// of the viewport, whatever its aspect; the picture's first row at the top, or a white rectangle when the
 // pack has no picture. The pack is asked again every frame until it has one.
 TEST_F(Scene, ErrorPictureFillsItsRectangleOnBlack)
 {
     CGLTestContext gl(100, 50);
     ASSERT_TRUE(gl.Ok());
-    CDrawer drawer;  // never initialised
+    CDrawer drawer;
     auto without = scenepack::Open({{"textures/sky.png", scenepack::PlainPng(0, 0, 255)}});
     ASSERT_TRUE(without);
+    SCONFIG config;
+    EXPECT_FALSE(drawer.Init(&config));  // no canyon in this pack
 
     struct SProbe
     {
@@ -72,15 +74,16 @@ TEST_F(Scene, ErrorPictureFillsItsRectangleOnBlack)
 }
 
 // With fog the ring lays grey over the blue sky near the horizon; without
-// fog no grey appears. Either way the composition hands on unit 0 active,
-// the sky and cloud layers bound, unit 1 off and in GL_DECAL, the colour and
-// blend function of its last drawing, and fog off again.
+// fog no grey appears. Either way the frame ends with unit 0 active, the
+// colour and blend function of the ring (or white without it), and fog off
+// again. (What the sky leaves on the texture units is checked in test_sky.)
 TEST_F(Scene, SkyAndFogRingAndTheStateHandedOn)
 {
     CGLTestContext gl;
     ASSERT_TRUE(gl.Ok());
     auto pack = scenepack::Open({{"textures/sky.png", scenepack::PlainPng(0, 0, 255)},
-                                 {"textures/fog.tga", scenepack::ClearTga()}});
+                                 {"textures/fog.tga", scenepack::ClearTga()}},
+                                true);
     ASSERT_TRUE(pack);
 
     for (int fog : {1, 0})
@@ -90,9 +93,6 @@ TEST_F(Scene, SkyAndFogRingAndTheStateHandedOn)
         SCONFIG config;
         config.m_nFog = fog;
         ASSERT_TRUE(drawer.Init(&config));
-        // Loading leaves texturing on; the sky and ring restore the enable
-        // flags they found.
-        GLboolean unit0Texturing = glIsEnabled(GL_TEXTURE_2D);
         drawer.DrawScene();
         std::vector<uint8_t> pixels = gl.ReadPixels();
 
@@ -113,17 +113,6 @@ TEST_F(Scene, SkyAndFogRingAndTheStateHandedOn)
         GLint value = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
         EXPECT_EQ(value, GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-        EXPECT_EQ((unsigned)value, drawer.GetTexture("textures/sky.png", true));
-        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), unit0Texturing);
-        glActiveTexture(GL_TEXTURE1);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-        EXPECT_EQ((unsigned)value, drawer.GetTexture("textures/fog.tga", true));
-        EXPECT_NE(value, 0);
-        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-        EXPECT_EQ(value, GL_DECAL);
-        glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_MATRIX_MODE, &value);
         EXPECT_EQ(value, GL_MODELVIEW);
 

@@ -2,7 +2,7 @@
 // between requests shows whether a request read the pack again.
 #include "core/Drawer.h"
 
-#include "ScenePacks.h"
+#include "ImagePacks.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ class TextureRegistry : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_GL.Ok()); }
-    void TearDown() override { CPackReader::Done(); }
+    void TearDown() override { CPackReader::Init(ScenePackPath()); }
 
     CGLTestContext m_GL;
 };
@@ -79,11 +79,12 @@ TEST_F(TextureRegistry, UndecodableEntryIsReadOnce)
 TEST_F(TextureRegistry, ReleaseDeletesOwnedTexturesAndDropsLentOnes)
 {
     auto pack = scenepack::Open({{"textures/sky.png", scenepack::PlainPng(0, 0, 255)},
-                                 {"textures/mine.png", scenepack::PlainPng(5, 5, 5)}});
+                                 {"textures/mine.png", scenepack::PlainPng(5, 5, 5)}},
+                                true);
     ASSERT_TRUE(pack);
     CDrawer drawer;
     SCONFIG config;
-    drawer.Init(&config);
+    ASSERT_TRUE(drawer.Init(&config));
     unsigned int sky = drawer.GetTexture("textures/sky.png", true);  // made by the scene set-up
     unsigned int mine = drawer.LoadTexture("textures/mine.png", true);
     ASSERT_NE(sky, 0u);

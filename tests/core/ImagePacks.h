@@ -1,7 +1,9 @@
-// Small real packs for the director's tests: images made in memory and
-// written into encrypted zip files.
+// Small real packs of images for the director's tests: images made in
+// memory and written into encrypted zip files, opened in place of the scene
+// pack (which the fixtures put back).
 #pragma once
 
+#include "ScenePack.h"
 #include "resources/PackReader.h"
 
 #include "support/ImageFiles.h"
@@ -39,8 +41,11 @@ inline std::string ClearTga()
 }
 
 // Builds the pack and opens it as the process-wide pack; null on failure.
-inline std::unique_ptr<CTestPack> Open(const std::vector<STestPackEntry>& entries)
+// withCanyon adds the scene pack's canyon, so that a director can initialise.
+inline std::unique_ptr<CTestPack> Open(std::vector<STestPackEntry> entries, bool withCanyon = false)
 {
+    if (withCanyon)
+        entries.push_back({"models/canyon.smd", SceneCanyonText()});
     std::unique_ptr<CTestPack> pack(new CTestPack(entries));
     if (!pack->Ok() || !CPackReader::Init(pack->Path().c_str()))
         return nullptr;
