@@ -9,8 +9,9 @@
 
 // What the sky and ring hand on to the objects drawn after them: the
 // camera's matrices (model-view current), unit 0 active with the sky bound,
-// unit 1 with the cloud layer bound in GL_DECAL, texturing off on both; with
-// fog on, the current colour (0.7, 0.7, 0.7, 0), the blend function (SRC_ALPHA,
+// unit 1 with the cloud layer bound in GL_DECAL, the enable flags as they were
+// before the sky (each later drawer enables the texturing it needs); with fog
+// on, the current colour (0.7, 0.7, 0.7, 0), the blend function (SRC_ALPHA,
 // ONE_MINUS_SRC_ALPHA) with blending off, and GL_FOG enabled; with fog off,
 // the current colour white.
 void CDrawer::DrawScene()

@@ -26,8 +26,9 @@ bool IsColour(const uint8_t* p, int r, int g, int b)
 }  // namespace
 
 // A scene that fails to load shows black everywhere but x 0.2-0.8, y 0.3-0.7
-// of the viewport, whatever its aspect; the picture's first row at the top, or a white rectangle when the
-// pack has no picture. The pack is asked again every frame until it has one.
+// of the viewport, whatever its aspect: the picture with its first row at
+// the top, or a white rectangle when the pack has no picture. The pack is
+// asked again every frame until it has one.
 TEST_F(Scene, ErrorPictureFillsItsRectangleOnBlack)
 {
     CGLTestContext gl(100, 50);
