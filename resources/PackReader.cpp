@@ -1,0 +1,108 @@
+// The pack reader: minizip finds an entry and hands over its raw bytes;
+// CZipEntryDecoder decrypts, inflates and checks them.
+#include "resources/PackReader.h"
+
+#include "resources/PackPassword.h"
+#include "resources/ZipEntryDecoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+unzFile CPackReader::m_Zip = nullptr;
+
+namespace
+{
+// Longest entry name looked up; longer names are refused.
+const size_t MaxNameLength = 255;
+// Largest entry handed out. Sizes come from the archive and are not trusted:
+// anything larger is refused before any memory is taken.
+const uLong MaxEntrySize = 256ul * 1024 * 1024;
+// Raw bytes are read through a buffer of this size.
+const unsigned ReadChunk = 64 * 1024;
+}  // namespace
+
+bool CPackReader::Init(const char* path)
+{
+    Done();
+    if (path)
+        m_Zip = unzOpen(path);
+    return m_Zip != nullptr;
+}
+
+void CPackReader::Done()
+{
+    if (m_Zip)
+        unzClose(m_Zip);
+    m_Zip = nullptr;
+}
+
+std::unique_ptr<IData> CPackReader::LoadData(const char* name)
+{
+    return std::unique_ptr<IData>(_LoadFromPack(name));
+}
+
+IData* CPackReader::_LoadFromPack(const char* name)
+{
+    if (!m_Zip || !name)
+        return nullptr;
+
+    char buffer[1024];
+    const size_t length = std::strlen(name);
+    if (length > MaxNameLength)
+        return nullptr;
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = name[i] == '\\' ? '/' : name[i];
+    buffer[length] = '\0';
+
+    // 2: compare ignoring ASCII case; the first match in directory order wins.
+    if (unzLocateFile(m_Zip, buffer, 2) != UNZ_OK)
+        return nullptr;
+    unz_file_info info;
+    if (unzGetCurrentFileInfo(m_Zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return nullptr;
+
+    // 0xFFFFFFFF also marks a Zip64 entry, which the pack never holds.
+    const uLong size = info.uncompressed_size;
+    if (size == 0xFFFFFFFFul || size > static_cast<uLong>(INT32_MAX) || size > MaxEntrySize)
+        return nullptr;
+    const int method = static_cast<int>(info.compression_method);
+    if (method != CZipEntryDecoder::MethodStored && method != CZipEntryDecoder::MethodDeflated)
+        return nullptr;
+    uLong rawLeft = info.compressed_size;
+    if (rawLeft < CZipCrypt::HeaderSize)
+        return nullptr;
+    if (method == CZipEntryDecoder::MethodStored && rawLeft != size + CZipCrypt::HeaderSize)
+        return nullptr;
+
+    int rawMethod = 0;
+    if (unzOpenCurrentFile2(m_Zip, &rawMethod, nullptr, 1) != UNZ_OK)
+        return nullptr;
+
+    // One byte at least, so that an empty entry still has a valid pointer.
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(size ? size : 1));
+    unsigned char* chunk = static_cast<unsigned char*>(std::malloc(ReadChunk));
+    bool ok = bytes && chunk && rawMethod == method;
+    if (ok)
+    {
+        CZipEntryDecoder decoder(PackPassword(), method, bytes, size);
+        while (ok && rawLeft > 0 && !decoder.Ended())
+        {
+            const unsigned want = rawLeft < ReadChunk ? static_cast<unsigned>(rawLeft) : ReadChunk;
+            const int got = unzReadCurrentFile(m_Zip, chunk, want);
+            ok = got > 0 && decoder.Feed(chunk, static_cast<size_t>(got));
+            if (ok)
+                rawLeft -= static_cast<uLong>(got);
+        }
+        ok = ok && decoder.Finish(static_cast<uint32_t>(info.crc));
+    }
+    unzCloseCurrentFile(m_Zip);
+    std::free(chunk);
+
+    if (!ok)
+    {
+        std::free(bytes);
+        return nullptr;
+    }
+    return new _data(bytes, static_cast<int32_t>(size));
+}
