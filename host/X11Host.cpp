@@ -374,6 +374,8 @@ int RunX11(const SOptions& options)
         else
             status = 1;
     }
-    XCloseDisplay(display);
+    // The connection stays open until the process ends: closing it unloads
+    // the GL driver, whose never-freed static allocations would then read as
+    // leaks to the sanitizers. The server drops the connection at exit.
     return status;
 }
