@@ -66,6 +66,9 @@ bool CDrawer::InitScene()
     // seeded from the raw scene clock (0 on a director's first load).
     std::srand(static_cast<unsigned>(GetTime()));
 
+    if (!m_Terrain.Load("models/canyon.smd", this))
+        return false;
+
     m_dTime = 0;
     m_dLastTime = ::GetTime();
     return true;
@@ -90,6 +93,7 @@ void CDrawer::Done()
 {
     if (!m_bInitialized)
         return;
+    m_Terrain.Done();
     m_bInitialized = false;
 }
 
@@ -101,4 +105,6 @@ unsigned int CDrawer::GetTexture(const char*, bool)
 void CDrawer::DrawScene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (m_bInitialized)
+        m_Terrain.Draw();
 }

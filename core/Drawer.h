@@ -5,6 +5,7 @@
 
 #include "core/Config.h"
 #include "core/ISys.h"
+#include "terrain/Terrain.h"
 
 class CDrawer final : public ISys
 {
@@ -44,6 +45,7 @@ private:
     double m_dTimeOffset;
     float m_fAspect;
     float m_fFlareVisibility;
+    CTerrain m_Terrain;
     bool m_bInitialized;
     SCONFIG m_Config;
 };

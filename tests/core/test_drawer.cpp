@@ -2,7 +2,10 @@
 #include "core/Drawer.h"
 #include "core/ScreenSaver.h"
 
+#include "ScenePack.h"
+#include "resources/PackReader.h"
 #include "support/GLTestContext.h"
+#include "support/TestPack.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,7 @@ TEST(DrawerNoMultitexture, InitFails)
     SCONFIG config;
     EXPECT_FALSE(drawer.Init(&config));
     EXPECT_FALSE(drawer.IsInitialized());
+    ASSERT_TRUE(CPackReader::Init(ScenePackPath()));
 }
 
 TEST(ScreenSaver, StartDrawStop)
@@ -64,4 +68,22 @@ TEST(ScreenSaver, StartDrawStop)
     saver.Done();
     EXPECT_EQ(saver.Drawer(), nullptr);
     saver.Done();  // without a director: nothing to stop
+}
+
+TEST(Drawer, SceneFailsWithoutTheCanyon)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    CDrawer drawer;
+    SCONFIG config;
+    EXPECT_TRUE(drawer.Init(&config));
+    drawer.Done();
+
+    // The same pack with a broken canyon: faces but no shaders.
+    CTestPack broken({{"models/canyon.smd", "vertices {\n 0 0 0 0 0 1 0 0 0\n}\nfaces {\n 0 0 0 0\n}\n"}});
+    ASSERT_TRUE(broken.Ok()) << broken.Error();
+    ASSERT_TRUE(CPackReader::Init(broken.Path().c_str()));
+    EXPECT_FALSE(drawer.Init(&config));
+    EXPECT_FALSE(drawer.IsInitialized());
+    ASSERT_TRUE(CPackReader::Init(ScenePackPath()));
 }

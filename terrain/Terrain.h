@@ -1,0 +1,108 @@
+// CTerrain: the canyon. One static triangle mesh read from a text file in the
+// pack, textured per face with a base texture, a precomputed shadow page and a
+// tiled detail texture, drawn in batches from one interleaved vertex array,
+// and tested against rays through a process-wide 50 x 50 grid.
+#pragma once
+
+#include "anim/Math.h"
+
+#include <string>
+#include <vector>
+
+class ISys;
+
+class CTerrain
+{
+public:
+    // One entry of the shader list (base textures) or of the shadow list.
+    struct SShader
+    {
+        std::string m_Name;        // texture file name in the pack
+        unsigned int m_nTexture;   // 0 until the preparation looks it up
+        bool m_bHidden;            // shaders only: name begins with "#"; not drawn
+    };
+
+    struct SVertex
+    {
+        math::vector m_Pos;
+        float m_fU, m_fV;          // stored as 1 - u and 1 - v of the file's values
+    };
+
+    struct SFace
+    {
+        int m_nIndices[3];         // corners, counter-clockwise seen from the front
+        int m_nShader;
+        float m_ShadowTC[6];       // s, t of corners 0, 1, 2 in the shadow page
+        int m_nTileX, m_nTileY;    // texel where the face's shadow rectangle begins
+        int m_nShadow;             // index into the shadow list, -1 for none
+    };
+
+    // A run of sorted faces drawn with one base texture and one shadow page.
+    struct SBatch
+    {
+        int m_nFirstFace;          // positions in m_SortedFaces, both inclusive
+        int m_nLastFace;
+        int m_nShader;
+        int m_nShadow;
+    };
+
+    // One corner as handed to OpenGL: nine tightly packed floats.
+    struct SCustomVertex
+    {
+        float m_Pos[3];
+        float m_BaseTC[2];
+        float m_ShadowTC[2];
+        float m_DetailTC[2];
+    };
+
+    CTerrain();
+    ~CTerrain();
+    CTerrain(const CTerrain&) = delete;
+    CTerrain& operator=(const CTerrain&) = delete;
+
+    // Reads and parses the pack entry, builds the ray grid and prepares the
+    // mesh for drawing. Needs a current OpenGL context for the textures.
+    bool Load(const char* name, ISys* sys);
+    // The textures belong to the director's registry: nothing to release.
+    void Done();
+    // Draws every visible batch; the caller has set matrices, colour and fog.
+    void Draw();
+    // True when start + t * dir, t >= 0.01, hits the front of a triangle.
+    bool TraceRay(const math::vector& start, const math::vector& dir);
+
+    const std::vector<SShader>& Shaders() const { return m_Shaders; }
+    const std::vector<SShader>& Shadows() const { return m_Shadows; }
+    const std::vector<SFace>& Faces() const { return m_Faces; }
+    const std::vector<SVertex>& Vertices() const { return m_Vertices; }
+    const std::vector<SBatch>& Batches() const { return m_Batches; }
+    const std::vector<SFace*>& SortedFaces() const { return m_SortedFaces; }
+    const std::vector<SCustomVertex>& DrawVertices() const { return m_DrawVertices; }
+    unsigned int DetailTexture() const { return m_nDetailTexture; }
+    bool IsDetail() const { return m_bDetail; }
+
+private:
+    bool _Parse(const unsigned char* data, unsigned int size);
+    bool _CheckMesh() const;
+    void _TraceInit();
+    bool _SetupModel();
+    void _FindShadowTC();
+
+    unsigned int m_nDetailTexture;
+    bool m_bDetail;
+    std::vector<SShader> m_Shaders;
+    std::vector<SShader> m_Shadows;
+    std::vector<SFace> m_Faces;
+    std::vector<SVertex> m_Vertices;
+    std::vector<SBatch> m_Batches;
+    std::vector<SFace*> m_SortedFaces;
+    std::vector<SCustomVertex> m_DrawVertices;
+    ISys* m_pSys;
+};
+
+// qsort comparison over m_SortedFaces: by shader index, then shadow index.
+int _FaceSortCallback(const void* pa, const void* pb);
+
+// Moller-Trumbore, single precision: a hit from the front side of A, B, C
+// (normal (B - A) x (C - A)) at t >= 0.01.
+bool RayTriTest(const math::vector& orig, const math::vector& dir, math::vector& A, math::vector& B,
+                math::vector& C);

@@ -1,0 +1,5 @@
+// The pack the core tests run against (ScenePack.cpp), for tests that open
+// another pack for a while and must put this one back.
+#pragma once
+
+const char* ScenePackPath();
