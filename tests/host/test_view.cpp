@@ -15,12 +15,13 @@
 
 namespace
 {
-// Each call moves the clock one second on, so a drawer's raw clock counts
-// the frames drawn since its scene was loaded.
+// Each call moves the clock a long way on, so that every frame's filtered
+// step is the 0.1 s cap and a director's filtered clock counts its frames,
+// whether its scene loaded or not.
 double g_dTicks = 0;
-double TickingClock()
+double LeapingClock()
 {
-    return g_dTicks += 1.0;
+    return g_dTicks += 1000.0;
 }
 
 class ViewTest : public ::testing::Test
@@ -56,17 +57,17 @@ TEST_F(ViewTest, StartDrawsTwoFramesAtOnceAndStopAndStartBuildANewDirector)
     EXPECT_FALSE(view->isAnimating());
     EXPECT_DOUBLE_EQ(view->animationTimeInterval(), 1.0 / 30.0);
 
-    SetTimeSource(&TickingClock);
+    SetTimeSource(&LeapingClock);
     for (int run = 0; run < 2; ++run)
     {
         view->startAnimation();
         ASSERT_TRUE(view->isAnimating());
         CDrawer* drawer = view->Saver().Drawer();
         ASSERT_NE(drawer, nullptr);
-        // Two frames of one tick each since the scene finished loading.
-        EXPECT_DOUBLE_EQ(drawer->GetTime(), 2.0);
+        // A new director that has drawn two frames.
+        EXPECT_NEAR(drawer->GetFilteredTime(), 0.2, 1e-9);
         view->animateOneFrame();
-        EXPECT_DOUBLE_EQ(drawer->GetTime(), 3.0);
+        EXPECT_NEAR(drawer->GetFilteredTime(), 0.3, 1e-9);
         view->stopAnimation();
         EXPECT_FALSE(view->isAnimating());
         EXPECT_EQ(view->Saver().Drawer(), nullptr);
