@@ -48,6 +48,16 @@ public:
 
 }  // namespace
 
+const char* SceneCanyonText()
+{
+    return kCanyon;
+}
+
+const char* SceneCameraText()
+{
+    return kCamera;
+}
+
 const char* ScenePackPath()
 {
     return g_pPack ? g_pPack->Path().c_str() : "";

@@ -3,3 +3,7 @@
 #pragma once
 
 const char* ScenePackPath();
+// Its canyon file, for tests that build packs of their own around it.
+const char* SceneCanyonText();
+// Its camera path, likewise.
+const char* SceneCameraText();
