@@ -127,20 +127,26 @@ TEST_F(ViewTest, ResizeSetsTheViewportAndTheNextStartTakesTheNewAspect)
     view->stopAnimation();
 }
 
-TEST_F(ViewTest, FramesShowTheClearedScreen)
+TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
 {
-    auto view = MakeView({0, 0, 32, 16}, false);
+    auto view = MakeView({0, 0, 40, 20}, false);
     ASSERT_TRUE(view);
     view->startAnimation();
-    // Paint the buffer white, then restore the scene's clear colour.
-    glClearColor(1, 1, 1, 1);
+    // Paint the buffer grey first, so that only a drawn frame passes.
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
     view->animateOneFrame();
-    std::vector<unsigned char> pixels(32 * 16 * 4);
-    glReadPixels(0, 0, 32, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        ASSERT_EQ(pixels[i] + pixels[i + 1] + pixels[i + 2], 0) << "pixel " << i / 4;
+    std::vector<unsigned char> pixels(40 * 20 * 4);
+    glReadPixels(0, 0, 40, 20, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto sum = [&](int x, int y) {
+        const unsigned char* p = &pixels[(y * 40 + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    // Black around the picture; without "textures/err.png" the picture is white.
+    EXPECT_EQ(sum(1, 1), 0);
+    EXPECT_EQ(sum(38, 18), 0);
+    EXPECT_EQ(sum(20, 10), 765);
     view->stopAnimation();
 }
 

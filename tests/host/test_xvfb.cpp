@@ -77,7 +77,9 @@ protected:
     }
     // Pixels of a root window as xwd sees them: true when every pixel of
     // it is black.
-    bool RootIsBlack(int screen)
+    // True when the root window's top row is black: the error picture that a
+    // saver without a pack draws leaves the top of the frame black.
+    bool RootTopRowIsBlack(int screen)
     {
         CChildProcess xwd({"xwd", "-root", "-silent", "-display", m_Display + "." + std::to_string(screen)});
         if (xwd.Wait(10) != 0)
@@ -95,15 +97,14 @@ protected:
         const size_t start = headerSize + colors * 12;
         if (bitsPerPixel != 32 || d.size() < start + size_t(bytesPerLine) * height)
             return false;
-        for (size_t row = 0; row < height; ++row)
-            for (size_t i = start + row * bytesPerLine; i + 4 <= start + (row + 1) * bytesPerLine; i += 4)
-            {
-                const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + i;
-                uint32_t pixel = byteOrder ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                                           : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-                if (pixel & rgbMask)
-                    return false;
-            }
+        for (size_t i = start; i + 4 <= start + bytesPerLine; i += 4)
+        {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + i;
+            uint32_t pixel = byteOrder ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                                       : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            if (pixel & rgbMask)
+                return false;
+        }
         return true;
     }
 
@@ -158,11 +159,11 @@ TEST_F(XvfbTest, WindowIdViewIsASilentPreviewAndEndsOnSigterm)
 TEST_F(XvfbTest, RootViewDrawsOnTheRootWindowAndXScreenSaverWindowIsHonoured)
 {
     StartServer({"160x120x24", "96x64x24"});
-    ASSERT_FALSE(RootIsBlack(0));
+    ASSERT_FALSE(RootTopRowIsBlack(0));
     auto saver = Run({"-root"});
     ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
     usleep(300000);
-    EXPECT_TRUE(RootIsBlack(0));  // the cleared frames reached the screen
+    EXPECT_TRUE(RootTopRowIsBlack(0));  // the frames reached the screen
     StopWith(*saver, SIGHUP);
     auto started = Lines(saver->Stderr(), kStarted);
     ASSERT_EQ(started.size(), 1u);
