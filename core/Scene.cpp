@@ -37,7 +37,7 @@ void CDrawer::DrawScene()
     if (m_Config.m_nFog)
         glDisable(GL_FOG);
 
-    // The lens flare, DrawFlare(), joins here, after the fog is off.
+    DrawFlare();
 }
 
 // "textures/err.png", first row at the top, on x 0.2-0.8, y 0.3-0.7 of the
