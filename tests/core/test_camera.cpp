@@ -98,9 +98,11 @@ TEST(Camera, ChaseLooksAtTheRig)
     f.drawer.SetupMatrices();
     const math::vector target(300, 200, 100);
     const math::vector expected = CalcChaseEye(target, 0.0);
-    EXPECT_FLOAT_EQ(f.drawer.Eye().x, expected.x);
-    EXPECT_FLOAT_EQ(f.drawer.Eye().y, expected.y);
-    EXPECT_FLOAT_EQ(f.drawer.Eye().z, expected.z);
+    // The spline of equal keys returns the key up to rounding, which depends
+    // on the director's random path offset.
+    EXPECT_NEAR(f.drawer.Eye().x, expected.x, 1e-2f);
+    EXPECT_NEAR(f.drawer.Eye().y, expected.y, 1e-2f);
+    EXPECT_NEAR(f.drawer.Eye().z, expected.z, 1e-2f);
     float sx = 0, sy = 0;
     ASSERT_TRUE(f.Project(target, sx, sy));
     EXPECT_NEAR(sx, 0.5f, 1e-4f);
