@@ -22,11 +22,11 @@ void CCanyon::Generate(uint32_t seed, int gridSize)
 
     // A closed loop r(theta) with a few harmonics, then meanders along it.
     const int raw = 4096;
-    double amp[6] = {0, 0, rnd.Range(0.12, 0.17), rnd.Range(0.06, 0.09), rnd.Range(0.03, 0.05), rnd.Range(0.015, 0.025)};
+    double amp[6] = {0, 0, rnd.Range(0.16, 0.21), rnd.Range(0.07, 0.10), rnd.Range(0.03, 0.05), rnd.Range(0.015, 0.025)};
     double phase[6];
     for (double& p : phase)
         p = rnd.Range(0, 2 * Pi);
-    const double r0 = 8300.0;
+    const double r0 = 7700.0;
     std::vector<V3> base(raw);
     for (int k = 0; k < raw; ++k)
     {
@@ -37,15 +37,17 @@ void CCanyon::Generate(uint32_t seed, int gridSize)
         r *= r0;
         base[k] = V3(r * std::cos(th) * 1.04, r * std::sin(th) * 0.96, 0);
     }
-    const int meanders = 9;
-    const double meanderAmp = rnd.Range(420, 560);
-    const double meanderPhase = rnd.Range(0, 2 * Pi);
+    // Two trains of meanders, a broad one and a tighter one.
+    const int meanders = 7, meanders2 = 13;
+    const double meanderAmp = rnd.Range(650, 800), meanderAmp2 = rnd.Range(200, 260);
+    const double meanderPhase = rnd.Range(0, 2 * Pi), meanderPhase2 = rnd.Range(0, 2 * Pi);
     std::vector<V3> bent(raw);
     for (int k = 0; k < raw; ++k)
     {
         V3 t = Normalize(base[(k + 1) % raw] - base[(k + raw - 1) % raw]);
         V3 n(-t.y, t.x, 0);
-        double off = meanderAmp * std::sin(2 * Pi * meanders * k / raw + meanderPhase);
+        double off = meanderAmp * std::sin(2 * Pi * meanders * k / raw + meanderPhase)
+                   + meanderAmp2 * std::sin(2 * Pi * meanders2 * k / raw + meanderPhase2);
         bent[k] = base[k] + n * off;
     }
     // Resample at equal arc length.
@@ -190,13 +192,14 @@ double CCanyon::_Plateau(double x, double y) const
     uint32_t s = m_nSeed * 104729u;
     double h = 1350.0 + 330.0 * Fbm2(x / 7000.0, y / 7000.0, s + 1, 4);
     // Mesas: broad raised blocks; buttes: small steep towers.
-    double m = Fbm2(x / 2600.0 + 5.3, y / 2600.0 - 2.1, s + 2, 3);
-    h += 430.0 * SmoothStep(0.16, 0.27, m);
-    double b = Fbm2(x / 850.0 - 9.1, y / 850.0 + 4.4, s + 3, 2);
-    h += 300.0 * SmoothStep(0.40, 0.47, b);
+    double m = Fbm2(x / 3800.0 + 5.3, y / 3800.0 - 2.1, s + 2, 4);
+    h += 420.0 * SmoothStep(0.20, 0.29, m);
+    double b = Fbm2(x / 1100.0 - 9.1, y / 1100.0 + 4.4, s + 3, 2);
+    h += 280.0 * SmoothStep(0.50, 0.56, b);
     // The rim of the world rises into high country that hides the edge.
-    double edge = std::max(std::fabs(x), std::fabs(y));
-    h += 1700.0 * SmoothStep(11000.0, 14600.0, edge) * (0.75 + 0.25 * Noise2(x / 3000.0, y / 3000.0, s + 4));
+    double ex = x / 15000.0, ey = y / 15000.0;
+    double edge = 15000.0 * std::sqrt(std::sqrt(ex * ex * ex * ex + ey * ey * ey * ey));
+    h += 1700.0 * SmoothStep(11500.0, 14800.0, edge) * (0.75 + 0.25 * Noise2(x / 3000.0, y / 3000.0, s + 4));
     return h;
 }
 

@@ -160,12 +160,12 @@ double CLightField::Sky(double x, double y) const
 V3 CLightField::Light(const V3& p, const V3& n) const
 {
     const V3 sunColour(1.00, 0.89, 0.72);
-    const V3 skyColour(0.34, 0.39, 0.48);
-    const V3 bounceColour(0.30, 0.19, 0.11);
+    const V3 skyColour(0.40, 0.45, 0.54);
+    const V3 bounceColour(0.34, 0.22, 0.13);
     double sky = Sky(p.x, p.y);
     double ndl = std::max(0.0, Dot(n, SunDirection()));
     double sun = ndl > 0 ? ndl * Sun(p.x, p.y, p.z) : 0.0;
-    V3 l = sunColour * (0.98 * sun) + skyColour * (sky * (0.55 + 0.45 * n.z));
+    V3 l = sunColour * (0.92 * sun) + skyColour * (sky * (0.55 + 0.45 * n.z));
     // Light thrown back by sunlit rock fills the deep parts and the walls.
     l += bounceColour * ((1.0 - sky) * 0.7 + 0.35 * (1.0 - std::fabs(n.z)) * (1.0 - 0.5 * sun));
     return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));

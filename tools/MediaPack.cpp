@@ -62,25 +62,25 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
     watch.Lap("text");
 
     // Images are independent: encode them in parallel, then add in order.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> images(pages.pages.size() + 17);
-    int fixedImages = 17;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> images(pages.pages.size() + 14);
+    const int fixedImages = 14;
+    const int d = o.textureDivisor;
     ParallelFor(static_cast<int>(images.size()), [&](int i) {
         uint32_t s = o.seed * 7u + static_cast<uint32_t>(i);
         switch (i)
         {
-        case 0: images[i] = {"textures/rock.jpg", EncodeJpeg(PaintRock(canyon, s))}; break;
-        case 1: images[i] = {"textures/scree.jpg", EncodeJpeg(PaintScree(s))}; break;
-        case 2: images[i] = {"textures/sand.jpg", EncodeJpeg(PaintSand(s))}; break;
-        case 3: images[i] = {"textures/riverbed.jpg", EncodeJpeg(PaintRiverBed(s))}; break;
-        case 4: images[i] = {"textures/caprock.jpg", EncodeJpeg(PaintCaprock(s))}; break;
-        case 5: images[i] = {"textures/details.jpg", EncodeJpeg(PaintDetails(s))}; break;
-        case 6: images[i] = {"textures/sky.png", EncodePng(PaintSky(s))}; break;
-        case 7: images[i] = {"textures/fog.tga", EncodeTga(PaintClouds(s))}; break;
+        case 0: images[i] = {"textures/rock.jpg", EncodeJpeg(PaintRock(canyon, s, d))}; break;
+        case 1: images[i] = {"textures/scree.jpg", EncodeJpeg(PaintScree(s, d))}; break;
+        case 2: images[i] = {"textures/sand.jpg", EncodeJpeg(PaintSand(s, d))}; break;
+        case 3: images[i] = {"textures/riverbed.jpg", EncodeJpeg(PaintRiverBed(s, d))}; break;
+        case 4: images[i] = {"textures/caprock.jpg", EncodeJpeg(PaintCaprock(s, d))}; break;
+        case 5: images[i] = {"textures/details.jpg", EncodeJpeg(PaintDetails(s, d))}; break;
+        case 6: images[i] = {"textures/sky.png", EncodePng(PaintSky(s, d))}; break;
+        case 7: images[i] = {"textures/fog.tga", EncodeTga(PaintClouds(s, d))}; break;
         case 8: case 9: case 10: case 11: case 12:
-            images[i] = {"textures/f" + std::to_string(i - 8) + ".jpg", EncodeJpeg(PaintFlare(i - 8, s), 95)};
+            images[i] = {"textures/f" + std::to_string(i - 8) + ".jpg", EncodeJpeg(PaintFlare(i - 8, s, d), 95)};
             break;
         case 13: images[i] = {"textures/err.png", EncodePng(PaintErrorPicture())}; break;
-        case 14: case 15: case 16: break;  // sounds below
         default:
         {
             int p = i - fixedImages;

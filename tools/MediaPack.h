@@ -14,6 +14,7 @@ struct SMediaOptions
     int gridSize = 1025;     // height samples per side (2^k + 1)
     int maxFaces = 140000;   // terrain triangle budget
     int frames = 720;        // camera key frames (a lap of 6 minutes at 2 per second)
+    int textureDivisor = 1;  // 1: full-size images; 4: quick packs for tests
     bool verbose = false;    // timings on standard error
 };
 

@@ -65,9 +65,9 @@ V3 MaterialAlbedo(int material)
     return s_Albedo[material];
 }
 
-SImage PaintRock(const CCanyon& canyon, uint32_t seed)
+SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
 {
-    const int w = 512, h = 1024;
+    const int w = 512 / div, h = 1024 / div;
     SImage img(w, h, 3);
     static const V3 s_Layers[] = {
         V3(0.66, 0.33, 0.22), V3(0.76, 0.44, 0.28), V3(0.84, 0.57, 0.36), V3(0.88, 0.74, 0.56),
@@ -105,9 +105,9 @@ SImage PaintRock(const CCanyon& canyon, uint32_t seed)
     return img;
 }
 
-SImage PaintSand(uint32_t seed)
+SImage PaintSand(uint32_t seed, int div)
 {
-    const int n = 512;
+    const int n = 512 / div;
     SImage img(n, n, 3);
     ParallelFor(n, [&](int y) {
         for (int x = 0; x < n; ++x)
@@ -129,9 +129,9 @@ SImage PaintSand(uint32_t seed)
     return img;
 }
 
-SImage PaintScree(uint32_t seed)
+SImage PaintScree(uint32_t seed, int div)
 {
-    const int n = 512;
+    const int n = 512 / div;
     SImage img(n, n, 3);
     static const V3 s_Stones[] = {V3(0.70, 0.44, 0.31), V3(0.80, 0.62, 0.46), V3(0.62, 0.40, 0.30), V3(0.86, 0.76, 0.62),
                                   V3(0.56, 0.46, 0.42), V3(0.76, 0.52, 0.38)};
@@ -165,9 +165,9 @@ SImage PaintScree(uint32_t seed)
     return img;
 }
 
-SImage PaintRiverBed(uint32_t seed)
+SImage PaintRiverBed(uint32_t seed, int div)
 {
-    const int n = 512;
+    const int n = 512 / div;
     SImage img(n, n, 3);
     ParallelFor(n, [&](int y) {
         for (int x = 0; x < n; ++x)
@@ -199,9 +199,9 @@ SImage PaintRiverBed(uint32_t seed)
     return img;
 }
 
-SImage PaintCaprock(uint32_t seed)
+SImage PaintCaprock(uint32_t seed, int div)
 {
-    const int n = 512;
+    const int n = 512 / div;
     SImage img(n, n, 3);
     ParallelFor(n, [&](int y) {
         for (int x = 0; x < n; ++x)
@@ -229,9 +229,9 @@ SImage PaintCaprock(uint32_t seed)
     return img;
 }
 
-SImage PaintDetails(uint32_t seed)
+SImage PaintDetails(uint32_t seed, int div)
 {
-    const int n = 256;
+    const int n = 256 / div;
     SImage img(n, n, 3);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
@@ -243,9 +243,9 @@ SImage PaintDetails(uint32_t seed)
     return img;
 }
 
-SImage PaintSky(uint32_t seed)
+SImage PaintSky(uint32_t seed, int div)
 {
-    const int n = 256;
+    const int n = 256 / div;
     SImage img(n, n, 3);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
@@ -261,16 +261,16 @@ SImage PaintSky(uint32_t seed)
     return img;
 }
 
-SImage PaintClouds(uint32_t seed)
+SImage PaintClouds(uint32_t seed, int div)
 {
-    const int n = 256;
+    const int n = 256 / div;
     SImage img(n, n, 4);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
         {
             double u = (x + 0.5) / n, v = (y + 0.5) / n;
             double d = Tile(u, v, 4, 4, seed + 1, 6, 0.55);
-            double alpha = SmoothStep(0.02, 0.42, d);
+            double alpha = SmoothStep(-0.06, 0.30, d);
             // Lit tops, grey bellies: compare with the density a little further on.
             double ahead = Tile(u + 0.012, v + 0.012, 4, 4, seed + 1, 6, 0.55);
             double shade = Clamp(0.86 + 2.2 * (d - ahead), 0.62, 1.0);
@@ -280,9 +280,9 @@ SImage PaintClouds(uint32_t seed)
     return img;
 }
 
-SImage PaintFlare(int index, uint32_t seed)
+SImage PaintFlare(int index, uint32_t seed, int div)
 {
-    const int n = 128;
+    const int n = 128 / div;
     SImage img(n, n, 3);
     CRandom rnd(seed + 17u);
     double rayLen[16], rayAng[16];

@@ -1,7 +1,7 @@
 // The pack's images, painted from noise: the terrain's base textures (the
 // rock's bands follow the canyon's own strata), the detail grain, the sky
 // and its clouds, the lens-flare sprites and the error picture. All tile
-// where they are repeated.
+// where they are repeated. `div` divides the image sizes (quick test packs).
 #pragma once
 
 #include "tools/Canyon.h"
@@ -9,16 +9,16 @@
 
 namespace gen
 {
-SImage PaintRock(const CCanyon& canyon, uint32_t seed);
-SImage PaintSand(uint32_t seed);
-SImage PaintScree(uint32_t seed);
-SImage PaintRiverBed(uint32_t seed);
-SImage PaintCaprock(uint32_t seed);
-SImage PaintDetails(uint32_t seed);
-SImage PaintSky(uint32_t seed);
-SImage PaintClouds(uint32_t seed);  // RGBA: alpha lays the clouds over the sky
+SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div = 1);
+SImage PaintSand(uint32_t seed, int div = 1);
+SImage PaintScree(uint32_t seed, int div = 1);
+SImage PaintRiverBed(uint32_t seed, int div = 1);
+SImage PaintCaprock(uint32_t seed, int div = 1);
+SImage PaintDetails(uint32_t seed, int div = 1);
+SImage PaintSky(uint32_t seed, int div = 1);
+SImage PaintClouds(uint32_t seed, int div = 1);  // RGBA: alpha lays the clouds over the sky
 // Flare sprites: 0 glow, 1 halo ring, 2 small disc, 3 ring, 4 star.
-SImage PaintFlare(int index, uint32_t seed);
+SImage PaintFlare(int index, uint32_t seed, int div = 1);
 SImage PaintErrorPicture();
 
 // Average colour of a base texture, for the relief map.

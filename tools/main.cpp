@@ -167,6 +167,7 @@ int main(int argc, char** argv)
         {"grid", required_argument, nullptr, 'g'},
         {"faces", required_argument, nullptr, 'f'},
         {"size", required_argument, nullptr, 'z'},
+        {"quick", no_argument, nullptr, 'q'},
         {"verbose", no_argument, nullptr, 'v'},
         {nullptr, 0, nullptr, 0},
     };
@@ -197,6 +198,10 @@ int main(int argc, char** argv)
             if (!ParseInt(optarg, 64, 4096, &v))
                 return Fail(std::string("bad image size: ") + optarg);
             size = v;
+            break;
+        case 'q':
+            // Small images: a fast, complete pack for tests.
+            options.textureDivisor = 4;
             break;
         case 'v':
             options.verbose = true;
