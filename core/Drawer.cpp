@@ -10,7 +10,8 @@
 
 CDrawer::CDrawer()
     : m_dFilteredTime(0), m_dFilteredFrameTime(0), m_dTime(0), m_dFrameTime(0), m_dLastTime(0),
-      m_dTimeOffset(0), m_fAspect(1.0f), m_fFlareVisibility(0), m_bInitialized(false)
+      m_dTimeOffset(0), m_fAspect(1.0f), m_fFlareVisibility(0), m_nFogTexture(0), m_nSkyTexture(0),
+      m_nFlareTextures{0, 0, 0, 0, 0}, m_bInitialized(false)
 {
     // Seed with the microseconds of the current second, so the camera joins
     // its path at a different point on every run.
@@ -66,6 +67,14 @@ bool CDrawer::InitScene()
     // seeded from the raw scene clock (0 on a director's first load).
     std::srand(static_cast<unsigned>(GetTime()));
 
+    // A scene texture that fails is 0 and does not fail the scene.
+    m_nFogTexture = LoadTexture("textures/fog.tga", true);
+    m_nSkyTexture = LoadTexture("textures/sky.png", true);
+    static const char* const kFlareNames[5] = {"textures/f0.jpg", "textures/f1.jpg", "textures/f2.jpg",
+                                               "textures/f3.jpg", "textures/f4.jpg"};
+    for (int i = 0; i < 5; ++i)
+        m_nFlareTextures[i] = LoadTexture(kFlareNames[i], true);
+
     if (!m_Terrain.Load("models/canyon.smd", this))
         return false;
 
@@ -91,20 +100,12 @@ void CDrawer::Draw()
 
 void CDrawer::Done()
 {
-    if (!m_bInitialized)
-        return;
-    m_Terrain.Done();
-    m_bInitialized = false;
-}
-
-unsigned int CDrawer::GetTexture(const char*, bool)
-{
-    return 0;
-}
-
-void CDrawer::DrawScene()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (m_bInitialized)
-        m_Terrain.Draw();
+    {
+        m_Terrain.Done();
+        m_bInitialized = false;
+    }
+    // The registry is emptied last, and also when the scene never came up:
+    // a failed load or the error picture made textures too.
+    _ReleaseTextures();
 }

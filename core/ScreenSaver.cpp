@@ -2,6 +2,7 @@
 #include "core/ScreenSaver.h"
 
 #include "core/Drawer.h"
+#include "sound/AmbientSound.h"
 
 CScreenSaver::~CScreenSaver()
 {
@@ -11,6 +12,13 @@ CScreenSaver::~CScreenSaver()
 bool CScreenSaver::Init(const SCONFIG* config)
 {
     m_pDrawer = new CDrawer();
+    // Sound plays only in the main display's view, never in the preview,
+    // and runs before the scene loads so that the scene can create sounds.
+    if (config && !config->m_bPreview && config->m_bMainScreen && config->m_nEnableSounds != 0)
+    {
+        AmbientSound.Init();
+        AmbientSound.SetVolume((float)config->m_nSoundVolume / 100.0f);
+    }
     // A scene that fails to load shows the error picture; the saver still runs.
     m_pDrawer->Init(config);
     return true;
@@ -20,10 +28,13 @@ void CScreenSaver::Draw()
 {
     if (m_pDrawer)
         m_pDrawer->Draw();
+    AmbientSound.Update();
 }
 
 void CScreenSaver::Done()
 {
+    // The layer is process-wide: any view's stop shuts it down.
+    AmbientSound.Done();
     if (m_pDrawer)
     {
         m_pDrawer->Done();

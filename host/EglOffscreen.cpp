@@ -173,5 +173,5 @@ void Update(SGLContext* c, int width, int height)
 }  // namespace
 
 const SGLBackend g_EglOffscreenBackend = {
-    "offscreen", Create, Destroy, MakeCurrent, ClearCurrent, SetSwapInterval, FlushBuffer, Update,
+    "offscreen", Create, Destroy, MakeCurrent, ClearCurrent, SetSwapInterval, FlushBuffer, Update, nullptr,
 };

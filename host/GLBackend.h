@@ -22,8 +22,14 @@ struct SGLBackend
     bool (*SetSwapInterval)(SGLContext* context, int interval);
     void (*FlushBuffer)(SGLContext* context);                  // swap, or nothing offscreen
     void (*Update)(SGLContext* context, int width, int height); // the drawable's size changed
+    // Visual id for a new window on that screen of the display, 0 when there
+    // is none; null for backends without windows.
+    unsigned long (*ChooseVisual)(void* nativeDisplay, int screen);
 };
 
 // EGL on Mesa's surfaceless platform drawing into a framebuffer object: no
 // display needed. Its pixels are read back with glReadPixels.
 extern const SGLBackend g_EglOffscreenBackend;
+// GLX on an X11 display, drawing into an existing window with that window's
+// own visual. m_pNativeDisplay is the Display*, m_nNativeWindow the window.
+extern const SGLBackend g_GlxBackend;

@@ -6,8 +6,8 @@ build=${1:-build}
 shift || true
 bin="$build/bin/kestrune"
 if [ ! -x "$bin" ]; then
-  echo "kestrune: built; the program itself is not there yet, so there is nothing to show."
-  exit 0
+  echo "kestrune: $bin is missing; build first (make build)." >&2
+  exit 1
 fi
 if [ -n "${DISPLAY:-}" ]; then
   exec "$bin" "$@"

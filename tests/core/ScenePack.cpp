@@ -43,6 +43,11 @@ public:
 
 }  // namespace
 
+const char* SceneCanyonText()
+{
+    return kCanyon;
+}
+
 const char* ScenePackPath()
 {
     return g_pPack ? g_pPack->Path().c_str() : "";

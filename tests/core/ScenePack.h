@@ -3,3 +3,5 @@
 #pragma once
 
 const char* ScenePackPath();
+// Its canyon file, for tests that build packs of their own around it.
+const char* SceneCanyonText();

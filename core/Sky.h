@@ -1,0 +1,28 @@
+// The sky around the eye: a two-layer scrolling cone and the grey fog ring
+// at the horizon. Both are drawn without depth, so everything after covers
+// them.
+#pragma once
+
+#include "anim/Math.h"
+
+struct SSkyPhases
+{
+    float m_fSky;    // layer 0 along s (subtracted) and t (added): period 70 s
+    float m_fCloudS; // layer 1 along s (subtracted): period 40 s
+    float m_fCloudT; // layer 1 along t (added): period 32.345 s
+};
+
+// The phases at filtered time t, each in [0, 1).
+SSkyPhases SkyPhases(double t);
+
+// Fan from 50 above the eye to a rim of radius 300, 50 below it: unit 0
+// carries the sky (modulated, current colour white), unit 1 the cloud layer
+// laid over by its alpha (GL_DECAL). Leaves unit 0 active, both units bound
+// and disabled, unit 1 in GL_DECAL; the enable flags are restored.
+void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int sky, unsigned int cloud);
+
+// Strip of radius 300 from 50 below to 80 above the eye, grey 0.7, opaque at
+// the bottom and clear at the top, blended (GL_SRC_ALPHA,
+// GL_ONE_MINUS_SRC_ALPHA). Leaves that blend function and the colour of the
+// top edge; the enable flags are restored.
+void DrawFogRing(const math::vector& eye);

@@ -1,0 +1,30 @@
+// CBundle: what the saver knows about its own installation: the bundle
+// identifier (the preferences module), the version, and where its resources
+// are. A resource is looked for next to the executable (the build tree) and
+// then in the installed data folder, unless an explicit path was given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CBundle
+{
+public:
+    static CBundle& mainBundle();
+
+    std::string bundleIdentifier() const;
+    // "CFBundleVersion" gives the project's version; other keys give "".
+    std::string objectForInfoDictionaryKey(const std::string& key) const;
+    // The first existing file among the searched paths, "" when none.
+    std::string pathForResource(const std::string& name, const std::string& type) const;
+    // Every path pathForResource tries, in order.
+    std::vector<std::string> searchedPathsForResource(const std::string& name, const std::string& type) const;
+
+    // Uses this file for the resource, whether it exists or not.
+    void setResourcePath(const std::string& name, const std::string& type, const std::string& path);
+
+private:
+    CBundle() {}
+    std::vector<std::string> m_OverrideKeys;
+    std::vector<std::string> m_OverridePaths;
+};

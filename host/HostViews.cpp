@@ -1,0 +1,45 @@
+// Making views and the optional diagnostic lines.
+#include "host/HostViews.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, bool isPreview,
+                                  const SOptions& options)
+{
+    KestruneScreenSaverView* view = new KestruneScreenSaverView(target);
+    view->setSettingOverrides(&options.m_Overrides);
+    if (!view->initWithFrame(frame, isPreview))
+    {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+bool DebugViews()
+{
+    const char* flag = std::getenv("KESTRUNE_DEBUG_VIEWS");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+void ReportStartedView(int index, int screen, unsigned long window, const KestruneScreenSaverView& view)
+{
+    if (!DebugViews())
+        return;
+    const SCONFIG& s = view.Settings();
+    const bool sound = !s.m_bPreview && s.m_bMainScreen && s.m_nEnableSounds != 0;
+    const SRect& f = view.frame();
+    std::fprintf(stderr,
+                 "kestrune: view %d started: screen %d window 0x%lx frame %g,%g %gx%g preview %d main %d "
+                 "sound %d volume %d\n",
+                 index, screen, window, f.x, f.y, f.width, f.height, s.m_bPreview ? 1 : 0,
+                 s.m_bMainScreen ? 1 : 0, sound ? 1 : 0, s.m_nSoundVolume);
+}
+
+void ReportStoppedView(int index, long frames)
+{
+    if (DebugViews())
+        std::fprintf(stderr, "kestrune: view %d stopped after %ld frames\n", index, frames);
+}

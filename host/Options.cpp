@@ -1,0 +1,327 @@
+// Parsing the command line with getopt_long_only; the settings' options come
+// from the settings table.
+#include "host/Options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+
+namespace
+{
+enum EOption
+{
+    kOptHelp = 1000,
+    kOptVersion,
+    kOptFullscreen,
+    kOptRoot,
+    kOptWindowId,
+    kOptPreview,
+    kOptNoPreview,
+    kOptDisplay,
+    kOptRender,
+    kOptSize,
+    kOptFrames,
+    kOptSeconds,
+    kOptFrameRate,
+    kOptStartTime,
+    kOptPack,
+    kOptSettingOn = 2000,   // + index in the settings table
+    kOptSettingOff = 3000,  // + index in the settings table
+};
+
+const option kFixedOptions[] = {
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {"fullscreen", no_argument, nullptr, kOptFullscreen},
+    {"root", no_argument, nullptr, kOptRoot},
+    {"window-id", required_argument, nullptr, kOptWindowId},
+    {"preview", no_argument, nullptr, kOptPreview},
+    {"no-preview", no_argument, nullptr, kOptNoPreview},
+    {"display", required_argument, nullptr, kOptDisplay},
+    {"render", required_argument, nullptr, kOptRender},
+    {"size", required_argument, nullptr, kOptSize},
+    {"frames", required_argument, nullptr, kOptFrames},
+    {"seconds", required_argument, nullptr, kOptSeconds},
+    {"frame-rate", required_argument, nullptr, kOptFrameRate},
+    {"start-time", required_argument, nullptr, kOptStartTime},
+    {"pack", required_argument, nullptr, kOptPack},
+};
+
+bool ParseInt(const char* text, long min, long max, int& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < min || value > max)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseDouble(const char* text, double min, double max, double& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (errno || end == text || *end || !std::isfinite(value) || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseSize(const char* text, int& width, int& height)
+{
+    const char* x = std::strchr(text, 'x');
+    if (!x)
+        return false;
+    std::string w(text, static_cast<size_t>(x - text));
+    return !w.empty() && w[0] != '+' && x[1] != '+' && ParseInt(w.c_str(), 1, 16384, width) &&
+           ParseInt(x + 1, 1, 16384, height);
+}
+
+bool SetMode(SOptions& options, EHostMode mode, bool& modeGiven, std::string& error)
+{
+    if (modeGiven && options.m_nMode != mode)
+    {
+        error = "--fullscreen, --root, --window-id and --render exclude each other";
+        return false;
+    }
+    modeGiven = true;
+    options.m_nMode = mode;
+    return true;
+}
+}  // namespace
+
+unsigned long ParseWindowId(const char* text)
+{
+    if (!text || !*text || *text == '-' || *text == '+')
+        return 0;
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    {
+        text += 2;
+        base = 16;
+        if (!*text || *text == '-' || *text == '+')
+            return 0;
+    }
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, base);
+    if (errno || end == text || *end || value > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<unsigned long>(value);
+}
+
+EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
+{
+    std::vector<std::string> names;  // keeps the settings' negated names alive
+    std::vector<option> table(std::begin(kFixedOptions), std::end(kFixedOptions));
+    for (size_t i = 0; i < g_nSettings; ++i)
+    {
+        const SSetting& s = g_Settings[i];
+        table.push_back({s.m_pOption, s.m_nKind == kSettingInteger ? required_argument : no_argument, nullptr,
+                         kOptSettingOn + static_cast<int>(i)});
+        if (s.m_pNegOption)
+            table.push_back({s.m_pNegOption, no_argument, nullptr, kOptSettingOff + static_cast<int>(i)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    bool modeGiven = false;
+    bool framesGiven = false;
+    bool secondsGiven = false;
+    double seconds = 0;
+    optind = 0;  // a full reset, so that parsing can run more than once
+    opterr = 0;
+    for (;;)
+    {
+        int longIndex = -1;
+        int c = getopt_long_only(argc, argv, "+:h", table.data(), &longIndex);
+        if (c == -1)
+            break;
+        const char* arg = optarg;
+        switch (c)
+        {
+        case 'h':
+        case kOptHelp:
+            return kParseHelp;
+        case kOptVersion:
+            return kParseVersion;
+        case kOptFullscreen:
+            if (!SetMode(options, kModeFullscreen, modeGiven, error))
+                return kParseError;
+            break;
+        case kOptRoot:
+            if (!SetMode(options, kModeRoot, modeGiven, error))
+                return kParseError;
+            break;
+        case kOptWindowId:
+            if (!SetMode(options, kModeWindowId, modeGiven, error))
+                return kParseError;
+            options.m_nWindowId = ParseWindowId(arg);
+            if (!options.m_nWindowId)
+            {
+                error = std::string("bad window id '") + arg + "' (expected 0x… or a decimal number)";
+                return kParseError;
+            }
+            break;
+        case kOptPreview:
+            options.m_nPreview = 1;
+            break;
+        case kOptNoPreview:
+            options.m_nPreview = 0;
+            break;
+        case kOptDisplay:
+            options.m_Display = arg;
+            break;
+        case kOptRender:
+            if (!SetMode(options, kModeRender, modeGiven, error))
+                return kParseError;
+            if (!*arg)
+            {
+                error = "--render needs a file or folder name";
+                return kParseError;
+            }
+            options.m_RenderPath = arg;
+            break;
+        case kOptSize:
+            if (!ParseSize(arg, options.m_nWidth, options.m_nHeight))
+            {
+                error = std::string("bad size '") + arg + "' (expected WIDTHxHEIGHT, each 1 to 16384)";
+                return kParseError;
+            }
+            break;
+        case kOptFrames:
+            if (!ParseInt(arg, 1, 1000000, options.m_nFrames))
+            {
+                error = std::string("bad frame count '") + arg + "' (expected 1 to 1000000)";
+                return kParseError;
+            }
+            framesGiven = true;
+            break;
+        case kOptSeconds:
+            if (!ParseDouble(arg, 0.0, 86400.0, seconds) || seconds <= 0)
+            {
+                error = std::string("bad duration '") + arg + "' (expected seconds above 0)";
+                return kParseError;
+            }
+            secondsGiven = true;
+            break;
+        case kOptFrameRate:
+            if (!ParseDouble(arg, 0.0, 1000.0, options.m_dFrameRate) || options.m_dFrameRate <= 0)
+            {
+                error = std::string("bad frame rate '") + arg + "' (expected above 0, at most 1000)";
+                return kParseError;
+            }
+            break;
+        case kOptStartTime:
+            if (!ParseDouble(arg, 0.0, 1e9, options.m_dStartTime))
+            {
+                error = std::string("bad start time '") + arg + "' (expected 0 to 1e9 seconds)";
+                return kParseError;
+            }
+            break;
+        case kOptPack:
+            options.m_PackPath = arg;
+            break;
+        case ':':
+            error = std::string("option '") + argv[optind - 1] + "' needs a value";
+            return kParseError;
+        case '?':
+            error = std::string("unknown option '") + argv[optind - 1] + "'";
+            return kParseError;
+        default:
+            if (c >= kOptSettingOff && c < kOptSettingOff + static_cast<int>(g_nSettings))
+                options.m_Overrides.Set(static_cast<size_t>(c - kOptSettingOff), 0);
+            else if (c >= kOptSettingOn && c < kOptSettingOn + static_cast<int>(g_nSettings))
+            {
+                const size_t index = static_cast<size_t>(c - kOptSettingOn);
+                const SSetting& s = g_Settings[index];
+                int value = 1;
+                if (s.m_nKind == kSettingInteger && !ParseInt(arg, s.m_nMin, s.m_nMax, value))
+                {
+                    error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected " +
+                            std::to_string(s.m_nMin) + " to " + std::to_string(s.m_nMax) + ")";
+                    return kParseError;
+                }
+                options.m_Overrides.Set(index, value);
+            }
+            break;
+        }
+    }
+    if (optind < argc)
+    {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
+        return kParseError;
+    }
+    if (framesGiven && secondsGiven)
+    {
+        error = "--frames and --seconds exclude each other";
+        return kParseError;
+    }
+    if (secondsGiven)
+    {
+        double frames = std::ceil(seconds * options.m_dFrameRate - 1e-9);
+        if (frames > 1000000)
+        {
+            error = "--seconds gives more than 1000000 frames";
+            return kParseError;
+        }
+        options.m_nFrames = frames < 1 ? 1 : static_cast<int>(frames);
+    }
+    // Offscreen renders are silent unless sound is asked for.
+    if (options.m_nMode == kModeRender)
+        for (size_t i = 0; i < g_nSettings; ++i)
+            if (g_Settings[i].m_pField == &SCONFIG::m_nEnableSounds && !options.m_Overrides.IsSet(i))
+                options.m_Overrides.Set(i, 0);
+    return kParseRun;
+}
+
+std::string UsageText(const std::vector<std::string>& packPaths)
+{
+    std::string text =
+        "Usage: kestrune [OPTION]...\n"
+        "An OpenGL flight along a canyon, with a flock of pterodactyls.\n"
+        "\n"
+        "Where to draw (default: a 1280x720 window; Esc or closing it quits):\n"
+        "  --fullscreen        one view per monitor of every screen; any key or\n"
+        "                      pointer motion quits\n"
+        "  -root, --root       the window in $XSCREENSAVER_WINDOW, or the root window\n"
+        "  -window-id ID       an existing window (0x... or decimal); a preview\n"
+        "                      unless --no-preview\n"
+        "  --preview           the view is a preview thumbnail (never any sound)\n"
+        "  --no-preview        the view is not a preview\n"
+        "  --display NAME      the X display (default: $DISPLAY)\n"
+        "  --render OUT        no display: draw offscreen to OUT.png, or one PNG per\n"
+        "                      frame into the folder OUT (an existing folder or a\n"
+        "                      name ending in '/'); a file gets the last frame\n"
+        "  --size WxH          render or window size (default 1280x720)\n"
+        "  --frames N          frames to render (default 1)\n"
+        "  --seconds S         render S seconds of frames instead\n"
+        "  --frame-rate F      the virtual clock advances 1/F s per frame (default 30)\n"
+        "  --start-time T      the virtual clock starts at T seconds (default 0)\n"
+        "\n"
+        "Settings (they override the stored preferences for this run):\n";
+    for (size_t i = 0; i < g_nSettings; ++i)
+    {
+        const SSetting& s = g_Settings[i];
+        std::string left = std::string("  --") + s.m_pOption + (s.m_nKind == kSettingInteger ? " N" : "");
+        if (s.m_pNegOption)
+            left += std::string(", --") + s.m_pNegOption;
+        left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
+        text += left + s.m_pHelp + "\n";
+    }
+    text +=
+        "  (--render is silent unless --sound is given)\n"
+        "\n"
+        "  --pack PATH         the media pack to use\n"
+        "  -h, --help          this text\n"
+        "  --version           the version\n"
+        "\n"
+        "The media pack is looked for in:\n";
+    for (const std::string& path : packPaths)
+        text += "  " + path + "\n";
+    return text;
+}

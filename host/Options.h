@@ -1,0 +1,54 @@
+// The command line of the kestrune program: XScreenSaver's conventions
+// (-root, -window-id) plus a window mode, full screen and offscreen rendering.
+// Options may start with one dash or two.
+#pragma once
+
+#include "host/Settings.h"
+
+#include <string>
+#include <vector>
+
+enum EHostMode
+{
+    kModeWindow,      // one view in a window of its own
+    kModeFullscreen,  // one view per monitor of every screen
+    kModeRoot,        // $XSCREENSAVER_WINDOW, or the root window
+    kModeWindowId,    // an existing window (the settings dialog's preview)
+    kModeRender,      // offscreen, to PNG files
+};
+
+struct SOptions
+{
+    EHostMode m_nMode = kModeWindow;
+    unsigned long m_nWindowId = 0;
+    int m_nPreview = -1;  // -1 unset, 0 --no-preview, 1 --preview
+    std::string m_Display;
+    std::string m_RenderPath;
+    int m_nWidth = 1280;
+    int m_nHeight = 720;
+    int m_nFrames = 1;
+    double m_dFrameRate = 30.0;
+    double m_dStartTime = 0.0;
+    std::string m_PackPath;
+    SSettingOverrides m_Overrides;
+
+    // Whether the view is the preview thumbnail: --preview, or -window-id
+    // unless --no-preview.
+    bool IsPreview() const { return m_nPreview == 1 || (m_nPreview == -1 && m_nMode == kModeWindowId); }
+};
+
+enum EParseResult
+{
+    kParseRun,
+    kParseHelp,
+    kParseVersion,
+    kParseError,  // the message is in error
+};
+
+EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error);
+
+// A window id as X tools print it: "0x…" hexadecimal or decimal; 0 when bad.
+unsigned long ParseWindowId(const char* text);
+
+// --help's text; packPaths are the places where the pack was looked for.
+std::string UsageText(const std::vector<std::string>& packPaths);

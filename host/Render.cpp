@@ -1,0 +1,92 @@
+// Offscreen rendering: one view, a virtual clock advancing 1/rate s per
+// frame from the start time, and every frame or the last one as PNG.
+#include "host/Render.h"
+
+#include "core/Time.h"
+#include "host/HostViews.h"
+#include "host/PngWriter.h"
+
+#include <GL/gl.h>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace
+{
+double g_dVirtualTime = 0;
+
+double VirtualTime()
+{
+    return g_dVirtualTime;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<uint8_t> ReadFrame(int width, int height)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+}  // namespace
+
+int RunRender(const SOptions& options)
+{
+    std::string out = options.m_RenderPath;
+    const bool toFolder = IsFolder(out) || out.back() == '/';
+    if (toFolder)
+    {
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
+        if (!IsFolder(out) && mkdir(out.c_str(), 0777) != 0)
+        {
+            std::fprintf(stderr, "kestrune: cannot make the folder %s\n", out.c_str());
+            return 1;
+        }
+    }
+
+    g_dVirtualTime = options.m_dStartTime;
+    SetTimeSource(&VirtualTime);
+
+    const SViewTarget target = {&g_EglOffscreenBackend, nullptr, 0};
+    const SRect frame = {0, 0, static_cast<double>(options.m_nWidth), static_cast<double>(options.m_nHeight)};
+    KestruneScreenSaverView* view = MakeView(target, frame, options.m_nPreview == 1, options);
+    if (!view)
+    {
+        SetTimeSource(nullptr);
+        return 1;
+    }
+    view->startAnimation();
+    ReportStartedView(0, 0, 0, *view);
+
+    int status = 0;
+    for (int i = 0; i < options.m_nFrames && status == 0; ++i)
+    {
+        g_dVirtualTime = options.m_dStartTime + (i + 1) / options.m_dFrameRate;
+        view->animateOneFrame();
+        if (!toFolder && i + 1 < options.m_nFrames)
+            continue;
+        std::string path = out;
+        if (toFolder)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%06d.png", i + 1);
+            path += name;
+        }
+        if (!WritePng(path, options.m_nWidth, options.m_nHeight, ReadFrame(options.m_nWidth, options.m_nHeight)))
+        {
+            std::fprintf(stderr, "kestrune: cannot write %s\n", path.c_str());
+            status = 1;
+        }
+    }
+    view->stopAnimation();
+    ReportStoppedView(0, options.m_nFrames);
+    delete view;
+    SetTimeSource(nullptr);
+    return status;
+}

@@ -1,0 +1,191 @@
+// Reading and atomically writing the preferences file of one module.
+#include "host/ScreenSaverDefaults.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const size_t kMaxFileSize = 64 * 1024;  // a store is a few lines; more is not ours
+
+bool IsKeyChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+}
+
+std::string Trim(const std::string& s)
+{
+    size_t begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return std::string();
+    size_t end = s.find_last_not_of(" \t\r");
+    return s.substr(begin, end - begin + 1);
+}
+
+// Makes every missing folder of path (not its last component).
+bool MakeParents(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+std::string ScreenSaverDefaults::pathForModule(const std::string& moduleName)
+{
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        base = config;
+    else
+    {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : ".") + "/.config";
+    }
+    return base + "/kestrune/" + moduleName + ".conf";
+}
+
+ScreenSaverDefaults ScreenSaverDefaults::defaultsForModuleWithName(const std::string& moduleName)
+{
+    ScreenSaverDefaults defaults(pathForModule(moduleName));
+    defaults._Read();
+    return defaults;
+}
+
+bool ScreenSaverDefaults::Parse(const std::string& text, std::map<std::string, int64_t>& values)
+{
+    std::map<std::string, int64_t> parsed;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return false;
+        std::string key = Trim(line.substr(0, equals));
+        std::string value = Trim(line.substr(equals + 1));
+        if (key.empty() || value.empty())
+            return false;
+        for (char c : key)
+            if (!IsKeyChar(c))
+                return false;
+        errno = 0;
+        char* stop = nullptr;
+        long long number = std::strtoll(value.c_str(), &stop, 10);
+        if (errno == ERANGE || *stop != '\0')
+            return false;
+        parsed[key] = number;
+    }
+    values.swap(parsed);
+    return true;
+}
+
+void ScreenSaverDefaults::_Read()
+{
+    m_Values.clear();
+    FILE* file = std::fopen(m_Path.c_str(), "rb");
+    if (!file)
+        return;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        text.append(buffer, n);
+        if (text.size() > kMaxFileSize)
+        {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(file) || text.find('\0') != std::string::npos)
+        ok = false;
+    std::fclose(file);
+    if (ok)
+        Parse(text, m_Values);
+}
+
+bool ScreenSaverDefaults::hasObjectForKey(const std::string& key) const
+{
+    return m_Values.count(key) != 0;
+}
+
+int64_t ScreenSaverDefaults::integerForKey(const std::string& key) const
+{
+    auto found = m_Values.find(key);
+    return found == m_Values.end() ? 0 : found->second;
+}
+
+void ScreenSaverDefaults::setInteger(int64_t value, const std::string& key)
+{
+    m_Values[key] = value;
+}
+
+void ScreenSaverDefaults::removeObjectForKey(const std::string& key)
+{
+    m_Values.erase(key);
+}
+
+bool ScreenSaverDefaults::synchronize()
+{
+    std::string text = "# Kestrune preferences\n";
+    for (const auto& entry : m_Values)
+        text += entry.first + "=" + std::to_string(entry.second) + "\n";
+
+    if (!MakeParents(m_Path))
+        return false;
+    std::string temp = m_Path + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), m_Path.c_str()) == 0;
+    if (!ok)
+    {
+        unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string folder = m_Path.substr(0, m_Path.rfind('/'));
+    int dir = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0)
+    {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+// Tick pacing and the stop signals.
+#include "host/Ticker.h"
+
+#include <cerrno>
+#include <csignal>
+
+namespace
+{
+volatile sig_atomic_t g_bStopRequested = 0;
+
+void OnStopSignal(int)
+{
+    g_bStopRequested = 1;
+}
+
+long long Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
+
+CTicker::CTicker(double interval)
+    : m_nInterval(static_cast<long long>(interval * 1e9)), m_nNext(Now() + m_nInterval)
+{
+    if (m_nInterval < 1000000)
+        m_nInterval = 1000000;
+}
+
+void CTicker::Wait()
+{
+    const long long now = Now();
+    if (m_nNext < now - m_nInterval)
+        m_nNext = now;
+    timespec deadline;
+    deadline.tv_sec = static_cast<time_t>(m_nNext / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(m_nNext % 1000000000LL);
+    // An interrupting signal ends the wait early; the caller looks at the flag.
+    if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == 0)
+        m_nNext += m_nInterval;
+}
+
+void InstallStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the sleep returns at once
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool StopRequested()
+{
+    return g_bStopRequested != 0;
+}

@@ -1,0 +1,23 @@
+// CTicker: animation ticks on absolute deadlines of the monotonic clock, so
+// that the time spent drawing does not add up to drift. Also the stop flag
+// that SIGTERM, SIGINT and SIGHUP raise.
+#pragma once
+
+#include <ctime>
+
+class CTicker
+{
+public:
+    explicit CTicker(double interval);
+    // Sleeps until the next deadline (or until a signal arrives). A tick
+    // missed by more than one interval is dropped rather than caught up.
+    void Wait();
+
+private:
+    long long m_nInterval;  // nanoseconds
+    long long m_nNext;      // the next deadline, nanoseconds of CLOCK_MONOTONIC
+};
+
+// Installs the handlers; they only raise the flag that the loop looks at.
+void InstallStopSignals();
+bool StopRequested();

@@ -1,0 +1,48 @@
+// kestrune: the program that hosts the saver's views. It plays the screen
+// saver engine's part: makes the views, starts them, ticks them, stops them.
+#include "host/Bundle.h"
+#include "host/Options.h"
+#include "host/Render.h"
+#include "host/Ticker.h"
+#include "host/X11Host.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+int main(int argc, char* argv[])
+{
+    SOptions options;
+    std::string error;
+    switch (ParseOptions(argc, argv, options, error))
+    {
+    case kParseHelp:
+        if (!options.m_PackPath.empty())
+            CBundle::mainBundle().setResourcePath("media", "dat", options.m_PackPath);
+        std::fputs(UsageText(CBundle::mainBundle().searchedPathsForResource("media", "dat")).c_str(), stdout);
+        return 0;
+    case kParseVersion:
+        std::printf("kestrune %s\n", CBundle::mainBundle().objectForInfoDictionaryKey("CFBundleVersion").c_str());
+        return 0;
+    case kParseError:
+        std::fprintf(stderr, "kestrune: %s (see --help)\n", error.c_str());
+        return 2;
+    case kParseRun:
+        break;
+    }
+
+    if (!options.m_PackPath.empty())
+    {
+        struct stat st;
+        if (stat(options.m_PackPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            std::fprintf(stderr, "kestrune: no pack file at %s\n", options.m_PackPath.c_str());
+            return 1;
+        }
+        CBundle::mainBundle().setResourcePath("media", "dat", options.m_PackPath);
+    }
+
+    InstallStopSignals();
+    if (options.m_nMode == kModeRender)
+        return RunRender(options);
+    return RunX11(options);
+}

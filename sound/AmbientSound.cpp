@@ -1,0 +1,26 @@
+// The process-wide ambient sound controller over the snd layer.
+#include "sound/AmbientSound.h"
+
+#include "sound/SoundLayer.h"
+
+CAmbientSound AmbientSound;
+
+void CAmbientSound::Init()
+{
+    sndInit();
+    m_bInitialized = true;
+}
+
+void CAmbientSound::Done()
+{
+    if (!m_bInitialized)
+        return;
+    sndDone();
+    m_bInitialized = false;
+}
+
+void CAmbientSound::SetVolume(float volume)
+{
+    if (m_bInitialized)
+        sndSetMasterVolume(volume);
+}

@@ -1,0 +1,25 @@
+// CAmbientSound: ties the sound layer to the saver's start and stop. The
+// one process-wide instance, AmbientSound, is shared by every view.
+#pragma once
+
+class CAmbientSound
+{
+public:
+    CAmbientSound() : m_bInitialized(false) {}
+
+    // Opens the sound layer (silently without a device).
+    void Init();
+    // Shuts the layer down if Init opened it.
+    void Done();
+    // The master gain, 0 to 1, while open.
+    void SetVolume(float volume);
+    // Once per frame; nothing to do yet.
+    void Update() {}
+
+    bool IsInitialized() const { return m_bInitialized; }
+
+private:
+    bool m_bInitialized;
+};
+
+extern CAmbientSound AmbientSound;

@@ -1,0 +1,145 @@
+// The command line and the global coordinates of monitors.
+#include "host/Options.h"
+#include "host/ScreenLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace
+{
+EParseResult Parse(std::initializer_list<const char*> args, SOptions& options, std::string& error)
+{
+    std::vector<std::string> strings = {"kestrune"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    return ParseOptions(static_cast<int>(strings.size()), argv.data(), options, error);
+}
+}  // namespace
+
+TEST(Options, ErrorsNameTheProblem)
+{
+    struct
+    {
+        std::initializer_list<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--size", "12"}, "bad size '12'"},
+        {{"--size", "0x5"}, "bad size"},
+        {{"--size", "10x"}, "bad size"},
+        {{"--size", "20000x10"}, "bad size"},
+        {{"--volume", "101"}, "bad volume '101'"},
+        {{"--volume", "-1"}, "bad volume"},
+        {{"-window-id", "zz"}, "bad window id 'zz'"},
+        {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
+        {{"--render", "a.png", "--frames", "2", "--seconds", "1"}, "exclude each other"},
+        {{"--render", "a.png", "--frame-rate", "0"}, "bad frame rate"},
+        {{"--render", "a.png", "--seconds", "nan"}, "bad duration"},
+        {{"--render"}, "needs a value"},
+        {{"extra"}, "unexpected argument 'extra'"},
+    };
+    for (const auto& c : cases)
+    {
+        SOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, options, error), kParseError) << *c.args.begin();
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(Options, XScreenSaverStyleAndOwnModes)
+{
+    SOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"-root"}, o, error), kParseRun);
+    EXPECT_EQ(o.m_nMode, kModeRoot);
+    EXPECT_FALSE(o.IsPreview());
+
+    SOptions w;
+    ASSERT_EQ(Parse({"-window-id", "0x1f", "--volume", "0"}, w, error), kParseRun);
+    EXPECT_EQ(w.m_nMode, kModeWindowId);
+    EXPECT_EQ(w.m_nWindowId, 31u);
+    EXPECT_TRUE(w.IsPreview());
+    EXPECT_TRUE(w.m_Overrides.IsSet(0));
+    EXPECT_EQ(w.m_Overrides.m_nValue[0], 0);
+    EXPECT_FALSE(w.m_Overrides.IsSet(1));
+
+    SOptions n;
+    ASSERT_EQ(Parse({"--window-id", "42", "--no-preview"}, n, error), kParseRun);
+    EXPECT_FALSE(n.IsPreview());
+
+    SOptions r;
+    ASSERT_EQ(Parse({"--render", "out/", "--size", "320x200", "--seconds", "1", "--frame-rate", "10"}, r, error),
+              kParseRun);
+    EXPECT_EQ(r.m_nFrames, 10);
+    EXPECT_EQ(r.m_nWidth, 320);
+    EXPECT_EQ(r.m_nHeight, 200);
+    // Offscreen renders are silent unless --sound says otherwise.
+    EXPECT_TRUE(r.m_Overrides.IsSet(1));
+    EXPECT_EQ(r.m_Overrides.m_nValue[1], 0);
+    SOptions loud;
+    ASSERT_EQ(Parse({"--render", "a.png", "--sound"}, loud, error), kParseRun);
+    EXPECT_EQ(loud.m_Overrides.m_nValue[1], 1);
+
+    SOptions h;
+    EXPECT_EQ(Parse({"--help"}, h, error), kParseHelp);
+    EXPECT_EQ(Parse({"--version"}, h, error), kParseVersion);
+}
+
+TEST(Options, WindowIds)
+{
+    struct
+    {
+        const char* text;
+        unsigned long id;
+    } cases[] = {{"0x1F", 31}, {"0X20", 32}, {"42", 42}, {"010", 10}, {"0x", 0}, {"", 0},
+                 {"-1", 0},    {"0x-1", 0},  {"12ab", 0}, {"0x100000000", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseWindowId(c.text), c.id) << c.text;
+}
+
+TEST(ScreenLayout, OnlyThePrimaryMonitorOfTheDefaultScreenSitsAtTheOrigin)
+{
+    // Screen 0: two monitors, the right one primary. Screen 1: one monitor
+    // at its own (0, 0).
+    std::vector<SScreenInfo> screens = {
+        {3840, 1080, {{0, 0, 1920, 1080, false}, {1920, 0, 1920, 1080, true}}},
+        {1280, 1024, {{0, 0, 1280, 1024, false}}},
+    };
+    CScreenLayout layout(screens, 0);
+    SRect left = layout.GlobalFrame(0, 0, 0, 1920, 1080);
+    SRect primary = layout.GlobalFrame(0, 1920, 0, 1920, 1080);
+    SRect other = layout.GlobalFrame(1, 0, 0, 1280, 1024);
+    EXPECT_EQ(primary.x, 0);
+    EXPECT_EQ(primary.y, 0);
+    EXPECT_EQ(left.x, -1920);
+    EXPECT_NE(other.x, 0);
+
+    // Without a primary the default screen's (0, 0) is the origin, and with
+    // the default screen second the first screen lies to the left.
+    screens[0].m_Monitors[1].m_bPrimary = false;
+    CScreenLayout second(screens, 1);
+    EXPECT_EQ(second.GlobalFrame(1, 0, 0, 10, 10).x, 0);
+    EXPECT_LT(second.GlobalFrame(0, 3839, 0, 1, 1).x, 0);
+}
+
+TEST(ScreenLayout, MonitorsDropMirrorsAndFallBackToTheScreen)
+{
+    std::vector<SScreenInfo> screens = {
+        {1920, 1080, {{0, 0, 1920, 1080, false}, {0, 0, 1920, 1080, true}, {0, 0, 0, 0, false}}},
+        {800, 600, {}},
+    };
+    CScreenLayout layout(screens, 0);
+    std::vector<SMonitor> first = layout.Monitors(0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].m_bPrimary);
+    std::vector<SMonitor> second = layout.Monitors(1);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].width, 800);
+    EXPECT_EQ(second[0].height, 600);
+}

@@ -1,0 +1,171 @@
+// The preferences: what readDefaults makes of a store file, what
+// writeDefaults leaves on disk, and that a write replaces the file whole.
+#include "host/Bundle.h"
+#include "host/KestruneScreenSaverView.h"
+#include "host/ScreenSaverDefaults.h"
+
+#include "host/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
+        m_Path = ScreenSaverDefaults::pathForModule(CBundle::mainBundle().bundleIdentifier());
+    }
+    void WriteStore(const std::string& text)
+    {
+        mkdir((m_Config.Path() + "/kestrune").c_str(), 0700);
+        std::ofstream(m_Path, std::ios::binary) << text;
+    }
+    std::string ReadStore() const
+    {
+        std::ifstream in(m_Path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // readDefaults on a view that was never given a context: it touches only
+    // the store and the record.
+    SCONFIG Read(const SSettingOverrides* overrides = nullptr)
+    {
+        KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
+        view.setSettingOverrides(overrides);
+        view.MutableSettings().m_nSoundVolume = -5;  // readDefaults resets first
+        view.readDefaults();
+        return view.Settings();
+    }
+
+    CTempDir m_Config;
+    std::string m_Path;
+};
+}  // namespace
+
+TEST_F(PreferencesTest, ReadDefaults)
+{
+    struct
+    {
+        const char* text;  // null: no file
+        int enable;
+        int volume;
+    } cases[] = {
+        {nullptr, 1, 30},                                      // a fresh store
+        {"SoundVolume=50\n", 0, 50},                           // "EnableSounds" absent reads 0
+        {"EnableSounds=0\n", 1, 30},                           // read only with "SoundVolume"
+        {"EnableSounds=1\nSoundVolume=70\n", 1, 70},
+        {"# saved\n\n  SoundVolume = 20 \r\nEnableSounds=1", 1, 20},
+        {"SoundVolume=4294967346\nEnableSounds=-1\n", -1, 50}, // truncated to 32 bits
+        {"SoundVolume=50\nEnableSounds=yes\n", 1, 30},         // garbled: no preferences
+        {"SoundVolume=50\nthis is not a setting\n", 1, 30},
+        {"SoundVolume=99999999999999999999\n", 1, 30},
+        {"", 1, 30},
+    };
+    for (const auto& c : cases)
+    {
+        unlink(m_Path.c_str());
+        if (c.text)
+            WriteStore(c.text);
+        SCONFIG config = Read();
+        EXPECT_EQ(config.m_nEnableSounds, c.enable) << (c.text ? c.text : "(no file)");
+        EXPECT_EQ(config.m_nSoundVolume, c.volume) << (c.text ? c.text : "(no file)");
+        EXPECT_EQ(config.m_nVelocity, 30);
+        EXPECT_EQ(config.m_nFog, 1);
+    }
+}
+
+TEST_F(PreferencesTest, UnreadableOrBinaryStoreReadsAsNoPreferences)
+{
+    WriteStore(std::string("SoundVolume=50\n\0EnableSounds=1\n", 31));
+    EXPECT_EQ(Read().m_nSoundVolume, 30);
+    unlink(m_Path.c_str());
+    mkdir(m_Path.c_str(), 0700);  // a folder where the file should be
+    EXPECT_EQ(Read().m_nSoundVolume, 30);
+}
+
+TEST_F(PreferencesTest, RunOverridesLieOverTheStore)
+{
+    WriteStore("SoundVolume=50\nEnableSounds=1\n");
+    SSettingOverrides overrides;
+    overrides.Set(0, 80);  // --volume 80
+    SCONFIG config = Read(&overrides);
+    EXPECT_EQ(config.m_nSoundVolume, 80);
+    EXPECT_EQ(config.m_nEnableSounds, 1);
+    overrides.Set(1, 0);  // --no-sound
+    EXPECT_EQ(Read(&overrides).m_nEnableSounds, 0);
+    // The store itself is untouched.
+    EXPECT_EQ(ReadStore(), "SoundVolume=50\nEnableSounds=1\n");
+}
+
+TEST_F(PreferencesTest, WriteDefaultsAfterResetStoresTheDefaultsAndReadsBack)
+{
+    WriteStore("SoundVolume=5\nEnableSounds=0\nOther=7\n");
+    KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
+    view.MutableSettings().Reset();
+    view.writeDefaults();
+    ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
+    EXPECT_EQ(store.integerForKey("SoundVolume"), 30);
+    EXPECT_EQ(store.integerForKey("EnableSounds"), 1);
+    EXPECT_EQ(store.integerForKey("Other"), 7);  // keys of others survive
+
+    view.MutableSettings().m_nSoundVolume = 64;
+    view.MutableSettings().m_nEnableSounds = 0;
+    view.writeDefaults();
+    SCONFIG config = Read();
+    EXPECT_EQ(config.m_nSoundVolume, 64);
+    EXPECT_EQ(config.m_nEnableSounds, 0);
+}
+
+TEST_F(PreferencesTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
+{
+    WriteStore("SoundVolume=50\nEnableSounds=1\n");
+    // A second name for the old file: written in place, it would change too.
+    const std::string keep = m_Config.Path() + "/old";
+    ASSERT_EQ(link(m_Path.c_str(), keep.c_str()), 0);
+
+    ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
+    store.setInteger(10, "SoundVolume");
+    ASSERT_TRUE(store.synchronize());
+
+    std::ifstream old(keep);
+    std::stringstream oldText;
+    oldText << old.rdbuf();
+    EXPECT_EQ(oldText.str(), "SoundVolume=50\nEnableSounds=1\n");
+    EXPECT_EQ(Read().m_nSoundVolume, 10);
+
+    struct stat st;
+    ASSERT_EQ(stat(m_Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    DIR* dir = opendir((m_Config.Path() + "/kestrune").c_str());
+    ASSERT_NE(dir, nullptr);
+    int entries = 0;
+    while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.')
+            ++entries;
+    closedir(dir);
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(PreferencesTest, WriteMakesTheFoldersAndFailsCleanlyWhereItCannot)
+{
+    ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName("some.module");
+    store.setInteger(1, "A");
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(ScreenSaverDefaults::defaultsForModuleWithName("some.module").integerForKey("A"), 1);
+
+    // A file where the folder should be.
+    setenv("XDG_CONFIG_HOME", (m_Config.Path() + "/kestrune/some.module.conf").c_str(), 1);
+    ScreenSaverDefaults blocked = ScreenSaverDefaults::defaultsForModuleWithName("x");
+    blocked.setInteger(1, "A");
+    EXPECT_FALSE(blocked.synchronize());
+}

@@ -1,0 +1,170 @@
+// The saver view's lifecycle on the offscreen backend: start, frames, stop,
+// the main-display rule, resizes and a backend that cannot make a context.
+#include "core/Drawer.h"
+#include "core/Time.h"
+#include "host/KestruneScreenSaverView.h"
+#include "host/OpenGLView.h"
+
+#include "host/TempDir.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// Each call moves the clock a long way on, so that every frame's filtered
+// step is the 0.1 s cap and a director's filtered clock counts its frames,
+// whether its scene loaded or not.
+double g_dTicks = 0;
+double LeapingClock()
+{
+    return g_dTicks += 1000.0;
+}
+
+class ViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // No stored preferences reach the test, and sound stays off.
+        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
+        m_Overrides.Set(1, 0);
+    }
+    void TearDown() override { SetTimeSource(nullptr); }
+
+    std::unique_ptr<KestruneScreenSaverView> MakeView(const SRect& frame, bool preview)
+    {
+        const SViewTarget target = {&g_EglOffscreenBackend, nullptr, 0};
+        std::unique_ptr<KestruneScreenSaverView> view(new KestruneScreenSaverView(target));
+        view->setSettingOverrides(&m_Overrides);
+        if (!view->initWithFrame(frame, preview))
+            return nullptr;
+        return view;
+    }
+
+    CTempDir m_Config;
+    SSettingOverrides m_Overrides;
+};
+}  // namespace
+
+TEST_F(ViewTest, StartDrawsTwoFramesAtOnceAndStopAndStartBuildANewDirector)
+{
+    auto view = MakeView({0, 0, 64, 32}, false);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_DOUBLE_EQ(view->animationTimeInterval(), 1.0 / 30.0);
+
+    SetTimeSource(&LeapingClock);
+    for (int run = 0; run < 2; ++run)
+    {
+        view->startAnimation();
+        ASSERT_TRUE(view->isAnimating());
+        CDrawer* drawer = view->Saver().Drawer();
+        ASSERT_NE(drawer, nullptr);
+        // A new director that has drawn two frames.
+        EXPECT_NEAR(drawer->GetFilteredTime(), 0.2, 1e-9);
+        view->animateOneFrame();
+        EXPECT_NEAR(drawer->GetFilteredTime(), 0.3, 1e-9);
+        view->stopAnimation();
+        EXPECT_FALSE(view->isAnimating());
+        EXPECT_EQ(view->Saver().Drawer(), nullptr);
+    }
+}
+
+TEST_F(ViewTest, MainDisplayIsDecidedByTheExactOriginAndPreviewIsPassedOn)
+{
+    struct
+    {
+        SRect frame;
+        bool preview;
+        bool main;
+    } cases[] = {
+        {{0, 0, 64, 32}, false, true},   {{0, 1, 64, 32}, false, false}, {{1, 0, 64, 32}, false, false},
+        {{-64, 0, 64, 32}, false, false}, {{0, 0, 64, 32}, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        auto view = MakeView(c.frame, c.preview);
+        ASSERT_TRUE(view);
+        view->startAnimation();
+        const SCONFIG& config = view->Saver().Drawer()->Config();
+        EXPECT_EQ(config.m_bMainScreen, c.main) << c.frame.x << "," << c.frame.y;
+        EXPECT_EQ(config.m_bPreview, c.preview);
+        view->stopAnimation();
+    }
+}
+
+TEST_F(ViewTest, ResizeSetsTheViewportAndTheNextStartTakesTheNewAspect)
+{
+    auto view = MakeView({0, 0, 64, 64}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    EXPECT_FLOAT_EQ(view->Saver().Drawer()->Aspect(), 1.0f);
+
+    view->setFrameSize(120.7, 40.2);
+    EXPECT_DOUBLE_EQ(view->frame().width, 120.7);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 120);
+    EXPECT_EQ(viewport[3], 40);
+    // The drawable really has the new size: its far corner can be cleared
+    // and read back.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(119, 39, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    view->animateOneFrame();
+    // A running scene keeps the aspect it started with.
+    EXPECT_FLOAT_EQ(view->Saver().Drawer()->Aspect(), 1.0f);
+
+    view->stopAnimation();
+    view->startAnimation();
+    EXPECT_FLOAT_EQ(view->Saver().Drawer()->Aspect(), 3.0f);
+    view->stopAnimation();
+}
+
+TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
+{
+    auto view = MakeView({0, 0, 40, 20}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    // Paint the buffer grey first, so that only a drawn frame passes.
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    view->animateOneFrame();
+    std::vector<unsigned char> pixels(40 * 20 * 4);
+    glReadPixels(0, 0, 40, 20, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto sum = [&](int x, int y) {
+        const unsigned char* p = &pixels[(y * 40 + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    // Black around the picture; without "textures/err.png" the picture is white.
+    EXPECT_EQ(sum(1, 1), 0);
+    EXPECT_EQ(sum(38, 18), 0);
+    EXPECT_EQ(sum(20, 10), 765);
+    view->stopAnimation();
+}
+
+namespace
+{
+SGLContext* FailToCreate(const SGLContextRequest&)
+{
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ViewTest, NoContextLogsTheMessageAndFailsCreation)
+{
+    SGLBackend broken = g_EglOffscreenBackend;
+    broken.Create = FailToCreate;
+    KestruneScreenSaverView view(SViewTarget{&broken, nullptr, 0});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(view.initWithFrame({0, 0, 64, 64}, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't initialize OpenGL view.\n");
+    EXPECT_EQ(view.GLView(), nullptr);
+}

@@ -1,0 +1,36 @@
+// Audio for tests: every test process points OpenAL Soft at its wave-file
+// backend, writing into a temporary folder of its own, so a device exists
+// without sound hardware and what played can be read back. With
+// KESTRUNE_TEST_NO_AUDIO set, the process gets no usable driver instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The wave file that OpenAL Soft writes while a device is open.
+std::string WaveOutPath();
+// Whether this process runs without any audio device.
+bool NoAudioDevice();
+
+struct SWaveOut
+{
+    int m_nChannels = 0;
+    int m_nRate = 0;
+    std::vector<int16_t> m_Samples;  // interleaved
+};
+// Reads the 16-bit PCM that the backend wrote; false if there is none.
+bool ReadWaveOut(SWaveOut* out);
+
+// The largest absolute sample of the file.
+int PeakOf(const SWaveOut& wave);
+
+// A canonical 44-byte-header PCM WAV image; 8-bit samples are unsigned.
+// Channel c holds a square wave of the given amplitude (a fraction of full
+// scale) and a period of 16 << c frames.
+std::string MakeWav(int channels, int bits, int rate, int frames, float amplitude = 0.25f);
+
+// Whole file as bytes; empty when missing.
+std::string ReadFileBytes(const std::string& path);
+// The Ogg Vorbis fixture of that name, made at build time.
+std::string OggFixture(const char* name);

@@ -1,0 +1,285 @@
+// WAV and Ogg Vorbis images in memory becoming OpenAL buffers, on a real
+// OpenAL Soft device (the wave-file backend).
+#include "sound/Decoders.h"
+#include "sound/MemStream.h"
+
+#include "AudioTest.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+// An OpenAL device and current context for the decoders to upload into.
+class DecoderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (NoAudioDevice())
+            GTEST_SKIP() << "no audio device in this run";
+        m_pDevice = alcOpenDevice(nullptr);
+        ASSERT_NE(m_pDevice, nullptr);
+        m_pContext = alcCreateContext(m_pDevice, nullptr);
+        ASSERT_NE(m_pContext, nullptr);
+        alcMakeContextCurrent(m_pContext);
+        alGetError();
+    }
+    void TearDown() override
+    {
+        alcMakeContextCurrent(nullptr);
+        if (m_pContext)
+            alcDestroyContext(m_pContext);
+        if (m_pDevice)
+            alcCloseDevice(m_pDevice);
+    }
+
+    struct SBufferInfo
+    {
+        int m_nFrequency, m_nBits, m_nChannels, m_nSize;
+    };
+    static SBufferInfo Info(ALuint buffer)
+    {
+        SBufferInfo info = {0, 0, 0, 0};
+        alGetBufferi(buffer, AL_FREQUENCY, &info.m_nFrequency);
+        alGetBufferi(buffer, AL_BITS, &info.m_nBits);
+        alGetBufferi(buffer, AL_CHANNELS, &info.m_nChannels);
+        alGetBufferi(buffer, AL_SIZE, &info.m_nSize);
+        return info;
+    }
+    static unsigned int Wav(const std::string& image)
+    {
+        return CreateBufferFromWavFileImage(image.data(), static_cast<unsigned int>(image.size()));
+    }
+    static unsigned int Ogg(const std::string& image)
+    {
+        return CreateBufferFromOggFileImage(image.data(), static_cast<unsigned int>(image.size()));
+    }
+    // The name the next generated buffer gets. OpenAL Soft hands out the
+    // lowest free name, so a leaked buffer shows as a changed name.
+    static ALuint NextBufferName()
+    {
+        ALuint probe = 0;
+        alGenBuffers(1, &probe);
+        alDeleteBuffers(1, &probe);
+        return probe;
+    }
+
+    ALCdevice* m_pDevice = nullptr;
+    ALCcontext* m_pContext = nullptr;
+};
+
+void SetU16(std::string* s, size_t at, uint16_t v)
+{
+    (*s)[at] = static_cast<char>(v & 0xff);
+    (*s)[at + 1] = static_cast<char>(v >> 8);
+}
+
+void SetU32(std::string* s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        (*s)[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+}  // namespace
+
+TEST_F(DecoderTest, WavAcceptsCanonicalPcm)
+{
+    struct SCase
+    {
+        int m_nChannels, m_nBits;
+    } cases[] = {{1, 8}, {2, 8}, {1, 16}, {2, 16}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_nChannels << " channels, " << c.m_nBits << " bits");
+        std::string image = MakeWav(c.m_nChannels, c.m_nBits, 11025, 100);
+        image += "trailing bytes are ignored";
+        ALuint buffer = Wav(image);
+        ASSERT_NE(buffer, 0u);
+        SBufferInfo info = Info(buffer);
+        EXPECT_EQ(info.m_nFrequency, 11025);
+        EXPECT_EQ(info.m_nBits, c.m_nBits);
+        EXPECT_EQ(info.m_nChannels, c.m_nChannels);
+        EXPECT_EQ(info.m_nSize, 100 * c.m_nChannels * c.m_nBits / 8);
+        alDeleteBuffers(1, &buffer);
+    }
+}
+
+TEST_F(DecoderTest, WavRejectsOtherLayouts)
+{
+    const std::string good = MakeWav(1, 16, 8000, 32);
+    struct SCase
+    {
+        const char* m_pName;
+        std::function<void(std::string*)> m_Change;
+    } cases[] = {
+        {"18-byte format chunk",
+         [](std::string* s) {
+             SetU32(s, 16, 18);
+             s->insert(36, 2, '\0');
+         }},
+        {"list chunk before data",
+         [](std::string* s) { s->insert(36, std::string("LIST\4\0\0\0INFO", 12)); }},
+        {"data size beyond the image", [](std::string* s) { SetU32(s, 40, 65); }},
+        {"data size that would wrap", [](std::string* s) { SetU32(s, 40, 0xfffffff0u); }},
+        {"wrong RIFF tag", [](std::string* s) { (*s)[3] = 'X'; }},
+        {"no blank after fmt", [](std::string* s) { (*s)[15] = '_'; }},
+        {"wrong data tag", [](std::string* s) { (*s)[36] = 'D'; }},
+        {"float format", [](std::string* s) { SetU16(s, 20, 3); }},
+        {"three channels", [](std::string* s) { SetU16(s, 22, 3); }},
+        {"no channels", [](std::string* s) { SetU16(s, 22, 0); }},
+        {"header cut short", [](std::string* s) { s->resize(43); }},
+        {"empty", [](std::string* s) { s->clear(); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        std::string image = good;
+        c.m_Change(&image);
+        EXPECT_EQ(Wav(image), 0u);
+        EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    }
+    EXPECT_EQ(CreateBufferFromWavFileImage(nullptr, 100), 0u);
+}
+
+TEST_F(DecoderTest, WavUploadRefusedByOpenALLeavesNoBuffer)
+{
+    // 16-bit stereo data of 3 bytes is no whole frame: OpenAL refuses it.
+    std::string image = MakeWav(2, 16, 8000, 1);
+    SetU32(&image, 40, 3);
+    ALuint next = NextBufferName();
+    EXPECT_EQ(Wav(image), 0u);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    EXPECT_EQ(NextBufferName(), next);
+}
+
+TEST_F(DecoderTest, OggMonoAndStereo)
+{
+    struct SCase
+    {
+        const char* m_pFile;
+        int m_nChannels, m_nRate, m_nFrames;
+    } cases[] = {{"mono.ogg", 1, 22050, 4410}, {"stereo.ogg", 2, 44100, 8820}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pFile);
+        std::string image = OggFixture(c.m_pFile);
+        ASSERT_FALSE(image.empty());
+        ALuint buffer = Ogg(image);
+        ASSERT_NE(buffer, 0u);
+        SBufferInfo info = Info(buffer);
+        EXPECT_EQ(info.m_nFrequency, c.m_nRate);
+        EXPECT_EQ(info.m_nBits, 16);
+        EXPECT_EQ(info.m_nChannels, c.m_nChannels);
+        EXPECT_EQ(info.m_nSize, 2 * c.m_nChannels * c.m_nFrames);
+        alDeleteBuffers(1, &buffer);
+    }
+}
+
+TEST_F(DecoderTest, OggChainOfOneFormatIsOneSound)
+{
+    std::string chain = OggFixture("mono.ogg") + OggFixture("mono_short.ogg");
+    ALuint buffer = Ogg(chain);
+    ASSERT_NE(buffer, 0u);
+    EXPECT_EQ(Info(buffer).m_nSize, 2 * (4410 + 2205));
+    alDeleteBuffers(1, &buffer);
+}
+
+TEST_F(DecoderTest, OggRejections)
+{
+    std::string mono = OggFixture("mono.ogg");
+    ASSERT_FALSE(mono.empty());
+    // A page dropped from the middle: the decoder meets a hole.
+    std::string holed;
+    {
+        size_t third = mono.find("OggS", 1);
+        third = mono.find("OggS", third + 1);
+        size_t fourth = mono.find("OggS", third + 1);
+        size_t fifth = mono.find("OggS", fourth + 1);
+        ASSERT_NE(fifth, std::string::npos);
+        holed = mono.substr(0, fourth) + mono.substr(fifth);
+    }
+    struct SCase
+    {
+        const char* m_pName;
+        std::string m_Image;
+    } cases[] = {
+        {"three channels", OggFixture("three.ogg")},
+        {"links change format", mono + OggFixture("stereo.ogg")},
+        {"ends before the announced samples", OggFixture("announces_more.ogg")},
+        {"announces more than the cap", OggFixture("announces_huge.ogg")},
+        {"a page missing in the middle", holed},
+        {"a WAV image", MakeWav(1, 16, 8000, 64)},
+        {"only the first page", mono.substr(0, mono.find("OggS", 1))},
+        {"empty", std::string()},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        ALuint next = NextBufferName();
+        EXPECT_EQ(Ogg(c.m_Image), 0u);
+        EXPECT_EQ(NextBufferName(), next);
+    }
+    EXPECT_EQ(CreateBufferFromOggFileImage(nullptr, 10), 0u);
+}
+
+TEST(MemStream, SeekRules)
+{
+    const unsigned char bytes[10] = {0};
+    struct SCase
+    {
+        int32_t m_nFrom;
+        int64_t m_nOffset;
+        int m_nWhence;
+        int m_nResult;
+        int32_t m_nPos;  // position afterwards
+    } cases[] = {
+        {5, 0, SEEK_SET, 0, 0},       {5, 10, SEEK_SET, 0, 10},     {5, 11, SEEK_SET, -1, 5},
+        {5, -1, SEEK_SET, -1, 5},     {5, 3, SEEK_CUR, 0, 8},       {5, -5, SEEK_CUR, 0, 0},
+        {5, -6, SEEK_CUR, -1, 5},     {5, 6, SEEK_CUR, -1, 5},      {5, 0, SEEK_END, 0, 10},
+        {5, -10, SEEK_END, 0, 0},     {5, 1, SEEK_END, -1, 5},      {5, -11, SEEK_END, -1, 5},
+        {5, INT64_MAX, SEEK_CUR, -1, 5}, {5, INT64_MIN, SEEK_END, -1, 5}, {5, 0, 7, -1, 5},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "offset " << c.m_nOffset << " whence " << c.m_nWhence);
+        SMemStream stream = {bytes, 10, c.m_nFrom};
+        EXPECT_EQ(mem_seek_func(&stream, c.m_nOffset, c.m_nWhence), c.m_nResult);
+        EXPECT_EQ(stream.m_nPos, c.m_nPos);
+        EXPECT_EQ(mem_tell_func(&stream), c.m_nPos);
+    }
+    EXPECT_EQ(mem_seek_func(nullptr, 0, SEEK_SET), -1);
+    EXPECT_EQ(mem_tell_func(nullptr), -1);
+    SMemStream stream = {bytes, 10, 0};
+    EXPECT_EQ(mem_close_func(&stream), 0);
+    EXPECT_EQ(mem_close_func(nullptr), -1);
+}
+
+TEST(MemStream, ReadCopiesWholeItemsOnly)
+{
+    const unsigned char bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    SMemStream stream = {bytes, 10, 0};
+    unsigned char out[16] = {0};
+
+    EXPECT_EQ(mem_read_func(out, 3, 2, &stream), 2u);
+    EXPECT_EQ(stream.m_nPos, 6);
+    EXPECT_EQ(out[5], 5);
+    // Four bytes left: one whole item of 3, the last byte stays unread.
+    EXPECT_EQ(mem_read_func(out, 3, 5, &stream), 1u);
+    EXPECT_EQ(stream.m_nPos, 9);
+    EXPECT_EQ(out[0], 6);
+    EXPECT_EQ(mem_read_func(out, 2, 1, &stream), 0u);
+    EXPECT_EQ(stream.m_nPos, 9);
+    EXPECT_EQ(mem_read_func(out, 1, 4, &stream), 1u);
+    EXPECT_EQ(out[0], 9);
+
+    // At the end, after a seek there: nothing.
+    ASSERT_EQ(mem_seek_func(&stream, 0, SEEK_END), 0);
+    EXPECT_EQ(mem_read_func(out, 1, 1, &stream), 0u);
+    EXPECT_EQ(mem_read_func(nullptr, 1, 1, &stream), 0u);
+    EXPECT_EQ(mem_read_func(out, 1, 1, nullptr), 0u);
+}

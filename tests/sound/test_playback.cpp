@@ -1,0 +1,168 @@
+// What reaches the speakers, read back from OpenAL Soft's wave file: the
+// master gain and the pan, and when the saver opens the device at all.
+#include "core/ScreenSaver.h"
+#include "resources/PackReader.h"
+#include "sound/AmbientSound.h"
+#include "sound/SoundLayer.h"
+
+#include "AudioTest.h"
+#include "support/GLTestContext.h"
+#include "support/TestPack.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// A 0.15 s square wave at a quarter of full scale, at the device's rate.
+const std::string kTone = MakeWav(1, 16, 44100, 6615);
+
+class PlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (NoAudioDevice())
+            GTEST_SKIP() << "no audio device in this run";
+        m_pPack.reset(new CTestPack({{"tone.wav", kTone}}));
+        ASSERT_TRUE(m_pPack->Ok()) << m_pPack->Error();
+        ASSERT_TRUE(CPackReader::Init(m_pPack->Path().c_str()));
+    }
+    void TearDown() override
+    {
+        sndDone();
+        CPackReader::Done();
+    }
+
+    // Opens the layer, plays the tone once to its end and closes the layer,
+    // so that the wave file is complete. A pan outside [-1, 1] leaves the
+    // sound at the listener.
+    static SWaveOut PlayTone(float masterGain, float pan = 2.0f)
+    {
+        SWaveOut wave;
+        EXPECT_TRUE(sndInit());
+        sndSetMasterVolume(masterGain);
+        int handle = sndCreate("tone.wav", 0);
+        EXPECT_GE(handle, 0);
+        if (pan <= 1.0f)
+            sndSetPan(handle, pan);
+        sndPlay(handle, false);
+        for (int i = 0; i < 50 && sndIsPlaying(handle); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(sndIsPlaying(handle));
+        sndDone();
+        EXPECT_TRUE(ReadWaveOut(&wave));
+        EXPECT_EQ(wave.m_nChannels, 2);
+        return wave;
+    }
+
+    static int ChannelPeak(const SWaveOut& wave, int channel)
+    {
+        int peak = 0;
+        for (size_t i = channel; i < wave.m_Samples.size(); i += 2)
+            peak = std::max(peak, std::abs(static_cast<int>(wave.m_Samples[i])));
+        return peak;
+    }
+
+    std::unique_ptr<CTestPack> m_pPack;
+};
+}  // namespace
+
+TEST_F(PlaybackTest, MasterGainScalesTheOutput)
+{
+    int full = PeakOf(PlayTone(1.0f));
+    int reduced = PeakOf(PlayTone(0.3f));
+    int muted = PeakOf(PlayTone(0.0f));
+    // The tone is a quarter of full scale, spread over two channels.
+    ASSERT_GT(full, 3000);
+    EXPECT_NEAR(static_cast<double>(reduced) / full, 0.3, 0.02);
+    EXPECT_EQ(muted, 0);
+}
+
+TEST_F(PlaybackTest, PanMovesTheSoundBetweenTheChannels)
+{
+    SWaveOut right = PlayTone(1.0f, 1.0f);
+    EXPECT_GT(ChannelPeak(right, 1), 3 * ChannelPeak(right, 0));
+    SWaveOut left = PlayTone(1.0f, -1.0f);
+    EXPECT_GT(ChannelPeak(left, 0), 3 * ChannelPeak(left, 1));
+}
+
+TEST_F(PlaybackTest, SaverOpensTheDeviceOnlyWhereSoundBelongs)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    struct SCase
+    {
+        const char* m_pName;
+        int m_nEnableSounds;
+        bool m_bPreview, m_bMainScreen, m_bOpened;
+    } cases[] = {
+        {"main display", 1, false, true, true},
+        {"sounds disabled", 0, false, true, false},
+        {"preview", 1, true, true, false},
+        {"other display", 1, false, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        std::remove(WaveOutPath().c_str());
+        SCONFIG config;
+        config.m_nEnableSounds = c.m_nEnableSounds;
+        config.m_bPreview = c.m_bPreview;
+        config.m_bMainScreen = c.m_bMainScreen;
+        config.m_nSoundVolume = 30;
+        CScreenSaver saver;
+        ASSERT_TRUE(saver.Init(&config));
+        EXPECT_EQ(access(WaveOutPath().c_str(), F_OK) == 0, c.m_bOpened);
+        EXPECT_EQ(AmbientSound.IsInitialized(), c.m_bOpened);
+        if (c.m_bOpened)
+        {
+            float gain = -1;
+            alGetListenerf(AL_GAIN, &gain);
+            EXPECT_FLOAT_EQ(gain, 0.3f);
+            EXPECT_TRUE(sndMakeCurrentContext());
+        }
+        saver.Draw();
+        saver.Done();
+        EXPECT_FALSE(AmbientSound.IsInitialized());
+        EXPECT_FALSE(sndMakeCurrentContext());
+    }
+}
+
+// Run in its own process with KESTRUNE_TEST_NO_AUDIO set (see
+// CMakeLists.txt); skipped otherwise.
+TEST(NoDevice, EverythingRunsSilently)
+{
+    if (!NoAudioDevice())
+        GTEST_SKIP() << "needs KESTRUNE_TEST_NO_AUDIO";
+    CTestPack pack({{"tone.wav", kTone}});
+    ASSERT_TRUE(pack.Ok()) << pack.Error();
+    ASSERT_TRUE(CPackReader::Init(pack.Path().c_str()));
+
+    EXPECT_FALSE(sndInit());
+    EXPECT_EQ(sndCreate("tone.wav", 1), -1);
+    EXPECT_TRUE(snd::NameArray.empty());
+    EXPECT_TRUE(sndSetMasterVolume(0.5f));
+    const float v[3] = {0, 0, 1};
+    sndSetListenerPos(v, v, v);
+    EXPECT_FALSE(sndIsPlaying(0));
+    EXPECT_FALSE(sndMakeCurrentContext());
+    sndDone();
+
+    // The saver starts and stops as usual.
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    SCONFIG config;
+    CScreenSaver saver;
+    EXPECT_TRUE(saver.Init(&config));
+    EXPECT_TRUE(AmbientSound.IsInitialized());
+    saver.Draw();
+    saver.Done();
+    EXPECT_FALSE(AmbientSound.IsInitialized());
+    CPackReader::Done();
+}
