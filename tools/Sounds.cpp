@@ -97,6 +97,7 @@ std::vector<uint8_t> EncodeWav8(const std::vector<double>& samples, int rate)
     double gain = 0.9 / peak;
     uint32_t dataSize = static_cast<uint32_t>(samples.size());
     std::vector<uint8_t> out;
+    out.reserve(44 + samples.size());
     auto put32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -105,7 +106,10 @@ std::vector<uint8_t> EncodeWav8(const std::vector<double>& samples, int rate)
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(t[i]));
+    };
     tag("RIFF");
     put32(36 + dataSize);
     tag("WAVE");
