@@ -2,6 +2,7 @@
 // the main-display rule, resizes and a backend that cannot make a context.
 #include "core/Drawer.h"
 #include "core/Time.h"
+#include "host/Bundle.h"
 #include "host/KestruneScreenSaverView.h"
 #include "host/OpenGLView.h"
 
@@ -129,6 +130,8 @@ TEST_F(ViewTest, ResizeSetsTheViewportAndTheNextStartTakesTheNewAspect)
 
 TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
 {
+    // The build puts a pack next to the programs: point the view elsewhere.
+    CBundle::mainBundle().setResourcePath("media", "dat", "/nonexistent/media.dat");
     auto view = MakeView({0, 0, 40, 20}, false);
     ASSERT_TRUE(view);
     view->startAnimation();

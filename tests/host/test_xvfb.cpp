@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -160,7 +161,10 @@ TEST_F(XvfbTest, RootViewDrawsOnTheRootWindowAndXScreenSaverWindowIsHonoured)
 {
     StartServer({"160x120x24", "96x64x24"});
     ASSERT_FALSE(RootTopRowIsBlack(0));
-    auto saver = Run({"-root"});
+    // A file that is no pack: the error picture, which leaves the top row black.
+    const std::string notAPack = m_Config.Path() + "/not-a-pack.dat";
+    std::ofstream(notAPack) << "not a zip archive";
+    auto saver = Run({"-root", "--pack", notAPack});
     ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
     usleep(300000);
     EXPECT_TRUE(RootTopRowIsBlack(0));  // the frames reached the screen

@@ -1,0 +1,151 @@
+// The shipped canyon: sections and indices, winding, size, and the shadow
+// rectangles exactly as the renderer computes them from the file.
+#include "media/MediaFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace mediatest;
+
+namespace
+{
+const STerrainFile& Canyon()
+{
+    static STerrainFile s_Terrain;
+    static bool s_bParsed = OpenShippedPack() && ParseTerrain(Entry("models/canyon.smd"), &s_Terrain);
+    EXPECT_TRUE(s_bParsed);
+    return s_Terrain;
+}
+}
+
+TEST(CanyonFile, HasItsSectionsAndEveryIndexInRange)
+{
+    const STerrainFile& t = Canyon();
+    EXPECT_TRUE(t.sawShaders && t.sawShadows && t.sawVertices && t.sawFaces && t.sawShadowFaces);
+    EXPECT_GE(t.faces.size(), 30000u);
+    EXPECT_LE(t.faces.size(), 150000u);
+    EXPECT_EQ(t.shadowFaceEntries, static_cast<int>(t.faces.size()));
+    const int nv = static_cast<int>(t.positions.size());
+    size_t bad = 0;
+    for (const STerrainFile::SFace& f : t.faces)
+    {
+        bool ok = f.shader >= 0 && f.shader < static_cast<int>(t.shaders.size()) && f.shadow >= 0 &&
+                  f.shadow < static_cast<int>(t.shadows.size());
+        for (int k = 0; k < 3; ++k)
+            ok = ok && f.v[k] >= 0 && f.v[k] < nv;
+        bad += !ok;
+    }
+    EXPECT_EQ(bad, 0u) << "faces with an index out of range";
+}
+
+TEST(CanyonFile, FacesAreCounterClockwiseFromAboveAndSpanTheScene)
+{
+    const STerrainFile& t = Canyon();
+    size_t clockwise = 0;
+    for (const STerrainFile::SFace& f : t.faces)
+    {
+        math::vector n = math::cross(t.positions[f.v[1]] - t.positions[f.v[0]], t.positions[f.v[2]] - t.positions[f.v[0]]);
+        clockwise += !(n.z > 0);
+    }
+    EXPECT_EQ(clockwise, 0u) << "faces that would be culled from above";
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const math::vector& p : t.positions)
+    {
+        const float c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::fmin(lo[i], c[i]);
+            hi[i] = std::fmax(hi[i], c[i]);
+        }
+    }
+    EXPECT_NEAR(lo[0], -15000, 1000);
+    EXPECT_NEAR(hi[0], 15000, 1000);
+    EXPECT_NEAR(lo[1], -15000, 1000);
+    EXPECT_NEAR(hi[1], 15000, 1000);
+    EXPECT_GT(hi[2] - lo[2], 1500);
+}
+
+TEST(CanyonFile, ShadowFootprintsStayInsideTheirPageAndNeverOverlap)
+{
+    const STerrainFile& t = Canyon();
+    // Texels each face samples with linear filtering, from the coordinates
+    // the renderer derives (dominant plane, 150 units per texel, 1.5 in).
+    std::vector<std::vector<int>> owner(t.shadows.size(), std::vector<int>(1024 * 1024, -1));
+    size_t outside = 0, overlaps = 0;
+    for (size_t fi = 0; fi < t.faces.size(); ++fi)
+    {
+        const STerrainFile::SFace& f = t.faces[fi];
+        const math::vector& a = t.positions[f.v[0]];
+        const math::vector& b = t.positions[f.v[1]];
+        const math::vector& c = t.positions[f.v[2]];
+        const math::vector n = math::cross(b - a, c - a);
+        const float nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
+        int p = 0, q = 1;
+        if (nx > ny && nx > nz)
+            p = 1, q = 2;
+        else if (ny > nx && ny > nz)
+            p = 0, q = 2;
+        const math::vector* corner[3] = {&a, &b, &c};
+        float m[3] = {std::fmin(std::fmin(a.x, b.x), c.x), std::fmin(std::fmin(a.y, b.y), c.y), std::fmin(std::fmin(a.z, b.z), c.z)};
+        double smin = 1e9, smax = -1e9, tmin = 1e9, tmax = -1e9;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float pos[3] = {corner[k]->x, corner[k]->y, corner[k]->z};
+            float s = static_cast<float>((f.tileX + 1.5 + (pos[p] - m[p]) / 150.0f) * (1.0 / 1024.0));
+            float tt = static_cast<float>((f.tileY + 1.5 + (pos[q] - m[q]) / 150.0f) * (1.0 / 1024.0));
+            smin = std::fmin(smin, s * 1024.0);
+            smax = std::fmax(smax, s * 1024.0);
+            tmin = std::fmin(tmin, tt * 1024.0);
+            tmax = std::fmax(tmax, tt * 1024.0);
+        }
+        int x0 = static_cast<int>(std::floor(smin - 0.5)), x1 = static_cast<int>(std::floor(smax - 0.5)) + 1;
+        int y0 = static_cast<int>(std::floor(tmin - 0.5)), y1 = static_cast<int>(std::floor(tmax - 0.5)) + 1;
+        if (x0 < 0 || y0 < 0 || x1 > 1023 || y1 > 1023)
+        {
+            ++outside;
+            continue;
+        }
+        std::vector<int>& page = owner[f.shadow];
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+            {
+                int& o = page[y * 1024 + x];
+                if (o >= 0 && o != static_cast<int>(fi))
+                    ++overlaps;
+                o = static_cast<int>(fi);
+            }
+    }
+    EXPECT_EQ(outside, 0u) << "faces whose light reaches past their page";
+    EXPECT_EQ(overlaps, 0u) << "texels shared by two faces";
+}
+
+TEST(CanyonFile, TheCameraFliesInAGorgeBetweenHighWalls)
+{
+    const STerrainFile& t = Canyon();
+    SSequenceFile seq;
+    ASSERT_TRUE(ParseSequence(Entry("models/camera.ani"), &seq));
+    CHeightQuery hq(t);
+    const int frames = static_cast<int>(seq.pos.size());
+    for (int i = 0; i < frames; i += frames / 24)
+    {
+        math::vector p = seq.pos[i][1];
+        math::vector d = seq.pos[(i + 1) % frames][1] - seq.pos[i][1];
+        math::vector side = math::normalize(math::vector(-d.y, d.x, 0));
+        float floorZ;
+        ASSERT_TRUE(hq.Height(p.x, p.y, &floorZ));
+        // Both walls rise 800 units or more within 3000 units to either side.
+        for (float dir : {-1.0f, 1.0f})
+        {
+            float rim = floorZ;
+            for (float r = 100; r <= 3000; r += 50)
+            {
+                float z;
+                if (hq.Height(p.x + side.x * r * dir, p.y + side.y * r * dir, &z))
+                    rim = std::fmax(rim, z);
+            }
+            EXPECT_GT(rim - floorZ, 800) << "frame " << i;
+            EXPECT_LT(rim - floorZ, 2600) << "frame " << i;
+        }
+    }
+}

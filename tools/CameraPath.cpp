@@ -1,0 +1,146 @@
+// Flight paths through the gorge: smooth periodic swings across the floor
+// and in height, banked into the turns; keyed at equal arc length so the
+// speed along the path stays even.
+#include "tools/CameraPath.h"
+
+#include "tools/Noise.h"
+#include "tools/TextWriter.h"
+
+#include <cmath>
+
+namespace gen
+{
+const char* CameraBoneName(int bone)
+{
+    static const char* const s_Names[] = {"ClassicCamera", "PteroCamera", "Ptero"};
+    return s_Names[bone];
+}
+
+V3 EulerFromAxes(const V3& x, const V3& y, const V3& z)
+{
+    // R = Rz * Ry * Rx: element 2 = -sin(ry), 6 = sin(rx)cos(ry), 10 = cos(rx)cos(ry),
+    // 1 = cos(ry)sin(rz), 0 = cos(ry)cos(rz).
+    double sy = -Clamp(x.z, -1.0, 1.0);
+    double ry = std::asin(sy);
+    if (std::fabs(sy) > 0.99999)
+        return V3(std::atan2(y.x * sy, y.y), ry, 0.0);
+    return V3(std::atan2(y.z, z.z), ry, std::atan2(x.y, x.x));
+}
+
+namespace
+{
+struct SPathShape
+{
+    double lateralFrac;  // of the floor half-width
+    int lateralWaves;
+    double lateralPhase;
+    double height;       // above the floor
+    double heightSwing;
+    int heightWaves;
+    double heightPhase;
+};
+
+V3 PathPoint(const CCanyon& c, const SPathShape& sh, double s)
+{
+    double L = c.LoopLength();
+    V3 centre = c.CentreAt(s);
+    V3 t = c.TangentAt(s);
+    V3 side(-t.y, t.x, 0);
+    double wf = c.FloorHalfWidth(s);
+    double lat = sh.lateralFrac * wf * std::sin(2 * Pi * sh.lateralWaves * s / L + sh.lateralPhase);
+    double h = sh.height + sh.heightSwing * std::sin(2 * Pi * sh.heightWaves * s / L + sh.heightPhase)
+             + 0.3 * sh.heightSwing * std::sin(2 * Pi * (2 * sh.heightWaves + 3) * s / L + 2 * sh.heightPhase);
+    return V3(centre.x + side.x * lat, centre.y + side.y * lat, centre.z + h);
+}
+
+// Frame of a flyer at s: heading along the path, banked into the turn.
+void FlyerAxes(const CCanyon& c, const SPathShape& sh, double s, V3* heading, V3* up, V3* left)
+{
+    const double ds = 60.0;
+    V3 a = PathPoint(c, sh, s - ds), b = PathPoint(c, sh, s), d = PathPoint(c, sh, s + ds);
+    V3 f = Normalize(d - a);
+    // Sideways acceleration (per unit arc length squared) gives the bank.
+    V3 acc = (d - b * 2 + a) * (1.0 / (ds * ds));
+    V3 flatLeft = Normalize(Cross(V3(0, 0, 1), f));
+    double bank = Clamp(Dot(acc, flatLeft) * 900.0, -0.55, 0.55);
+    V3 u0 = Normalize(Cross(f, flatLeft));
+    V3 u = Normalize(u0 * std::cos(bank) + flatLeft * std::sin(bank));
+    *heading = f;
+    *up = u;
+    *left = Normalize(Cross(u, f));
+}
+}
+
+SCameraRecording BuildCameraRecording(const CCanyon& canyon, int frames)
+{
+    SCameraRecording rec;
+    const double L = canyon.LoopLength();
+    CRandom rnd(canyon.Seed() * 6151u + 3u);
+    SPathShape chase = {0.22, 7, rnd.Range(0, 2 * Pi), 250.0, 70.0, 4, rnd.Range(0, 2 * Pi)};
+    SPathShape flock = {0.26, 5, rnd.Range(0, 2 * Pi), 620.0, 120.0, 3, rnd.Range(0, 2 * Pi)};
+    for (auto& k : rec.keys)
+        k.resize(frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        double s = L * i / frames;
+        // Classic camera: a little behind and above the camera's flyer, looking past it.
+        {
+            V3 eye = PathPoint(canyon, chase, s - 170.0) + V3(0, 0, 30);
+            V3 look = PathPoint(canyon, chase, s + 120.0);
+            V3 f, u, l;
+            FlyerAxes(canyon, chase, s - 170.0, &f, &u, &l);
+            V3 fwd = Normalize(look - eye);
+            V3 xAxis = -fwd;
+            V3 yAxis = Normalize(Cross(u, xAxis));
+            V3 zAxis = Cross(xAxis, yAxis);
+            rec.keys[0][i].pos = eye;
+            rec.keys[0][i].rot = EulerFromAxes(xAxis, yAxis, zAxis);
+        }
+        for (int b = 1; b < 3; ++b)
+        {
+            const SPathShape& sh = b == 1 ? chase : flock;
+            V3 f, u, l;
+            FlyerAxes(canyon, sh, s, &f, &u, &l);
+            rec.keys[b][i].pos = PathPoint(canyon, sh, s);
+            rec.keys[b][i].rot = EulerFromAxes(l, u, f);
+        }
+    }
+    return rec;
+}
+
+std::string WriteSequenceText(const SCameraRecording& rec)
+{
+    CTextWriter w;
+    w.Line("bones {");
+    for (int b = 0; b < SCameraRecording::BoneCount; ++b)
+    {
+        w.Int(b);
+        w.Word(CameraBoneName(b));
+        w.Int(-1);
+        w.EndLine();
+    }
+    w.Line("}");
+    w.Line("animation {");
+    for (int f = 0; f < rec.Frames(); ++f)
+    {
+        w.Word("frame");
+        w.Int(f);
+        w.Word("{");
+        w.EndLine();
+        for (int b = 0; b < SCameraRecording::BoneCount; ++b)
+        {
+            const SBoneKey& k = rec.keys[b][f];
+            w.Real(k.pos.x, 3);
+            w.Real(k.pos.y, 3);
+            w.Real(k.pos.z, 3);
+            w.Real(k.rot.x, 6);
+            w.Real(k.rot.y, 6);
+            w.Real(k.rot.z, 6);
+            w.EndLine();
+        }
+        w.Line("}");
+    }
+    w.Line("}");
+    return w.Take();
+}
+}

@@ -1,0 +1,47 @@
+// Double-precision helpers for the offline generator: a small 3-vector for
+// baking and path work, clamps and smooth steps. The run-time code uses
+// math::vector (single precision); the generator computes in double so
+// that its output does not depend on float rounding order.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace gen
+{
+const double Pi = 3.14159265358979323846;
+
+struct V3
+{
+    double x = 0, y = 0, z = 0;
+    V3() = default;
+    V3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+    V3 operator+(const V3& o) const { return V3(x + o.x, y + o.y, z + o.z); }
+    V3 operator-(const V3& o) const { return V3(x - o.x, y - o.y, z - o.z); }
+    V3 operator*(double s) const { return V3(x * s, y * s, z * s); }
+    V3 operator-() const { return V3(-x, -y, -z); }
+    V3& operator+=(const V3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+};
+
+inline double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 Cross(const V3& a, const V3& b)
+{
+    return V3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline double Length(const V3& a) { return std::sqrt(Dot(a, a)); }
+inline V3 Normalize(const V3& a)
+{
+    double l = Length(a);
+    return l > 0 ? a * (1.0 / l) : V3(0, 0, 1);
+}
+inline V3 Lerp(const V3& a, const V3& b, double t) { return a + (b - a) * t; }
+
+inline double Clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
+inline double Saturate(double v) { return Clamp(v, 0.0, 1.0); }
+inline double Mix(double a, double b, double t) { return a + (b - a) * t; }
+inline double SmoothStep(double e0, double e1, double x)
+{
+    double t = Saturate((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+}

@@ -1,0 +1,73 @@
+// stb_image_write into growable buffers.
+#include "tools/ImageWrite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace gen
+{
+namespace
+{
+void Append(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), p, p + size);
+}
+
+uint8_t ToByte(double v)
+{
+    return static_cast<uint8_t>(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0));
+}
+}
+
+void SImage::Set(int x, int y, double r, double g, double b, double a)
+{
+    uint8_t* p = At(x, y);
+    if (channels == 1)
+    {
+        p[0] = ToByte(r);
+        return;
+    }
+    p[0] = ToByte(r);
+    p[1] = ToByte(g);
+    p[2] = ToByte(b);
+    if (channels == 4)
+        p[3] = ToByte(a);
+}
+
+std::vector<uint8_t> EncodePng(const SImage& img)
+{
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(Append, &out, img.width, img.height, img.channels, img.pixels.data(), img.width * img.channels);
+    return out;
+}
+
+std::vector<uint8_t> EncodeJpeg(const SImage& img, int quality)
+{
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func(Append, &out, img.width, img.height, img.channels, img.pixels.data(), quality);
+    return out;
+}
+
+std::vector<uint8_t> EncodeTga(const SImage& img)
+{
+    std::vector<uint8_t> out;
+    // Uncompressed: every TGA reader takes it.
+    stbi_write_tga_with_rle = 0;
+    stbi_write_tga_to_func(Append, &out, img.width, img.height, img.channels, img.pixels.data());
+    return out;
+}
+}

@@ -1,0 +1,272 @@
+// Light baking: a diagonal sweep finds the sun's shadow horizon (the sun
+// lies exactly along the grid's diagonal), horizon scans give the sky
+// term, and every face's rectangle is filled texel by texel.
+#include "tools/LightBake.h"
+
+#include "tools/Parallel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gen
+{
+V3 SunDirection() { return Normalize(V3(-0.5, -0.5, 0.5)); }
+
+namespace
+{
+// Projection axes of a face: its dominant plane, ties to the later choice.
+void DominantAxes(const float n[3], int* p, int* q)
+{
+    float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+    if (ax > ay && ax > az)
+    {
+        *p = 1;
+        *q = 2;
+    }
+    else if (ay > ax && ay > az)
+    {
+        *p = 0;
+        *q = 2;
+    }
+    else
+    {
+        *p = 0;
+        *q = 1;
+    }
+}
+
+void FaceAxes(const float a[3], const float b[3], const float c[3], int* p, int* q)
+{
+    float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    DominantAxes(n, p, q);
+}
+
+V3 ClosestOnSegment(const V3& p, const V3& a, const V3& b)
+{
+    V3 ab = b - a;
+    double t = Saturate(Dot(p - a, ab) / std::max(1e-12, Dot(ab, ab)));
+    return a + ab * t;
+}
+
+// Closest point of triangle abc to p (p lies in its plane); also the
+// barycentric weights of that point.
+V3 ClosestOnTriangle(const V3& p, const V3& a, const V3& b, const V3& c, double w[3])
+{
+    V3 n = Cross(b - a, c - a);
+    double nn = Dot(n, n);
+    double wa = Dot(Cross(c - b, p - b), n) / nn;
+    double wb = Dot(Cross(a - c, p - c), n) / nn;
+    double wc = 1 - wa - wb;
+    V3 q = p;
+    if (wa < 0 || wb < 0 || wc < 0)
+    {
+        V3 c1 = ClosestOnSegment(p, a, b), c2 = ClosestOnSegment(p, b, c), c3 = ClosestOnSegment(p, c, a);
+        double d1 = Dot(p - c1, p - c1), d2 = Dot(p - c2, p - c2), d3 = Dot(p - c3, p - c3);
+        q = d1 <= d2 && d1 <= d3 ? c1 : (d2 <= d3 ? c2 : c3);
+        wa = Dot(Cross(c - b, q - b), n) / nn;
+        wb = Dot(Cross(a - c, q - c), n) / nn;
+        wc = 1 - wa - wb;
+    }
+    w[0] = Saturate(wa);
+    w[1] = Saturate(wb);
+    w[2] = Saturate(wc);
+    return q;
+}
+
+double Axis(const V3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
+void SetAxis(V3* v, int a, double value) { (a == 0 ? v->x : (a == 1 ? v->y : v->z)) = value; }
+}
+
+void ShadowRectSize(const float a[3], const float b[3], const float c[3], int* width, int* height)
+{
+    int p, q;
+    FaceAxes(a, b, c, &p, &q);
+    float minP = std::min({a[p], b[p], c[p]}), maxP = std::max({a[p], b[p], c[p]});
+    float minQ = std::min({a[q], b[q], c[q]}), maxQ = std::max({a[q], b[q], c[q]});
+    // The corner farthest from the minimum sits at 1.5 + extent texels;
+    // linear filtering reads one texel beyond it.
+    *width = static_cast<int>(std::floor((maxP - minP) / ShadowTexelUnits)) + 3;
+    *height = static_cast<int>(std::floor((maxQ - minQ) / ShadowTexelUnits)) + 3;
+}
+
+void CLightField::Build(const CCanyon& canyon)
+{
+    m_pCanyon = &canyon;
+    const int n = canyon.GridSize();
+    const double cell = canyon.Cell();
+    // Along the diagonal towards the sun the ray climbs one cell per cell.
+    m_Horizon.assign(static_cast<size_t>(n) * n, -1e9f);
+    for (int j = 1; j < n; ++j)
+        for (int i = 1; i < n; ++i)
+        {
+            size_t prev = static_cast<size_t>(j - 1) * n + (i - 1);
+            double h = std::max(canyon.H(i - 1, j - 1), static_cast<double>(m_Horizon[prev]));
+            m_Horizon[static_cast<size_t>(j) * n + i] = static_cast<float>(h - cell);
+        }
+
+    // Sky visibility: cosine-weighted share of sky above the horizon in 16 directions.
+    m_nSkyStep = n > 600 ? 2 : 1;
+    m_nSkyGrid = (n - 1) / m_nSkyStep + 1;
+    m_Sky.assign(static_cast<size_t>(m_nSkyGrid) * m_nSkyGrid, 1.0f);
+    const int dirs = 16;
+    ParallelFor(m_nSkyGrid, [&](int sj) {
+        for (int si = 0; si < m_nSkyGrid; ++si)
+        {
+            double x = canyon.GridX(si * m_nSkyStep), y = canyon.GridX(sj * m_nSkyStep);
+            double h0 = canyon.H(si * m_nSkyStep, sj * m_nSkyStep) + 4.0;
+            double vis = 0;
+            for (int d = 0; d < dirs; ++d)
+            {
+                double a = 2 * Pi * (d + 0.5) / dirs;
+                double dx = std::cos(a), dy = std::sin(a);
+                double maxTan = 0;
+                for (double r = cell * 1.5; r < 4000.0; r *= 1.3)
+                    maxTan = std::max(maxTan, (canyon.HeightAt(x + dx * r, y + dy * r) - h0) / r);
+                vis += 1.0 / (1.0 + maxTan * maxTan);
+            }
+            m_Sky[static_cast<size_t>(sj) * m_nSkyGrid + si] = static_cast<float>(vis / dirs);
+        }
+    });
+}
+
+double CLightField::Sun(double x, double y, double z) const
+{
+    const CCanyon& c = *m_pCanyon;
+    int n = c.GridSize();
+    double fx = Clamp((x + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
+    double fy = Clamp((y + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
+    int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    double u = fx - i, v = fy - j;
+    auto hz = [&](int a, int b) { return static_cast<double>(m_Horizon[static_cast<size_t>(b) * n + a]); };
+    double h = Mix(Mix(hz(i, j), hz(i + 1, j), u), Mix(hz(i, j + 1), hz(i + 1, j + 1), u), v);
+    // A soft edge: the sun disc and the grid's own coarseness.
+    return SmoothStep(-50.0, 5.0, z - h + c.Cell());
+}
+
+double CLightField::Sky(double x, double y) const
+{
+    const CCanyon& c = *m_pCanyon;
+    double cs = c.Cell() * m_nSkyStep;
+    double fx = Clamp((x + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
+    double fy = Clamp((y + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
+    int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    double u = fx - i, v = fy - j;
+    auto s = [&](int a, int b) { return static_cast<double>(m_Sky[static_cast<size_t>(b) * m_nSkyGrid + a]); };
+    return Mix(Mix(s(i, j), s(i + 1, j), u), Mix(s(i, j + 1), s(i + 1, j + 1), u), v);
+}
+
+V3 CLightField::Light(const V3& p, const V3& n) const
+{
+    const V3 sunColour(1.00, 0.89, 0.72);
+    const V3 skyColour(0.40, 0.45, 0.54);
+    const V3 bounceColour(0.34, 0.22, 0.13);
+    double sky = Sky(p.x, p.y);
+    double ndl = std::max(0.0, Dot(n, SunDirection()));
+    double sun = ndl > 0 ? ndl * Sun(p.x, p.y, p.z) : 0.0;
+    V3 l = sunColour * (0.92 * sun) + skyColour * (sky * (0.55 + 0.45 * n.z));
+    // Light thrown back by sunlit rock fills the deep parts and the walls.
+    l += bounceColour * ((1.0 - sky) * 0.7 + 0.35 * (1.0 - std::fabs(n.z)) * (1.0 - 0.5 * sun));
+    return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));
+}
+
+SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, const STerrainMesh& mesh)
+{
+    (void)canyon;
+    SLightPages out;
+    const int nf = static_cast<int>(mesh.faces.size());
+    out.faces.resize(nf);
+
+    // Rectangle sizes, from the corner positions as floats.
+    std::vector<int> order(nf);
+    for (int f = 0; f < nf; ++f)
+    {
+        float c[3][3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const V3& p = mesh.vertices[mesh.faces[f].v[k]].pos;
+            c[k][0] = static_cast<float>(p.x);
+            c[k][1] = static_cast<float>(p.y);
+            c[k][2] = static_cast<float>(p.z);
+        }
+        ShadowRectSize(c[0], c[1], c[2], &out.faces[f].width, &out.faces[f].height);
+        order[f] = f;
+    }
+    // Shelf packing, tallest first.
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const SShadowPlacement& pa = out.faces[a];
+        const SShadowPlacement& pb = out.faces[b];
+        if (pa.height != pb.height)
+            return pa.height > pb.height;
+        if (pa.width != pb.width)
+            return pa.width > pb.width;
+        return a < b;
+    });
+    int page = 0, x = 0, y = 0, shelf = 0;
+    for (int f : order)
+    {
+        SShadowPlacement& pl = out.faces[f];
+        if (x + pl.width > ShadowPageSize)
+        {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        if (y + pl.height > ShadowPageSize)
+        {
+            ++page;
+            x = 0;
+            y = 0;
+            shelf = 0;
+        }
+        pl.page = page;
+        pl.tileX = x;
+        pl.tileY = y;
+        x += pl.width;
+        shelf = std::max(shelf, pl.height);
+    }
+    out.pages.assign(page + 1, std::vector<uint8_t>(static_cast<size_t>(ShadowPageSize) * ShadowPageSize * 3, 128));
+
+    // Fill every rectangle: texel i lies (i - 1) * 150 units from the face's minimum.
+    ParallelFor(nf, [&](int f) {
+        const SMeshFace& face = mesh.faces[f];
+        const SMeshVertex* v[3] = {&mesh.vertices[face.v[0]], &mesh.vertices[face.v[1]], &mesh.vertices[face.v[2]]};
+        float c[3][3];
+        for (int k = 0; k < 3; ++k)
+        {
+            c[k][0] = static_cast<float>(v[k]->pos.x);
+            c[k][1] = static_cast<float>(v[k]->pos.y);
+            c[k][2] = static_cast<float>(v[k]->pos.z);
+        }
+        int pa, qa;
+        FaceAxes(c[0], c[1], c[2], &pa, &qa);
+        int ra = 3 - pa - qa;
+        V3 a = v[0]->pos, b = v[1]->pos, cc = v[2]->pos;
+        V3 nf3 = Normalize(Cross(b - a, cc - a));
+        double minP = std::min({Axis(a, pa), Axis(b, pa), Axis(cc, pa)});
+        double minQ = std::min({Axis(a, qa), Axis(b, qa), Axis(cc, qa)});
+        const SShadowPlacement& pl = out.faces[f];
+        std::vector<uint8_t>& pg = out.pages[pl.page];
+        for (int j = 0; j < pl.height; ++j)
+            for (int i = 0; i < pl.width; ++i)
+            {
+                V3 w;
+                SetAxis(&w, pa, minP + (i - 1) * ShadowTexelUnits);
+                SetAxis(&w, qa, minQ + (j - 1) * ShadowTexelUnits);
+                double r = Axis(a, ra) - (Axis(nf3, pa) * (Axis(w, pa) - Axis(a, pa)) + Axis(nf3, qa) * (Axis(w, qa) - Axis(a, qa))) / Axis(nf3, ra);
+                SetAxis(&w, ra, r);
+                double bw[3];
+                V3 p = ClosestOnTriangle(w, a, b, cc, bw);
+                V3 ns = Normalize(v[0]->normal * bw[0] + v[1]->normal * bw[1] + v[2]->normal * bw[2]);
+                V3 n = Normalize(nf3 * 0.5 + ns * 0.5);
+                V3 l = light.Light(p, n);
+                size_t o = (static_cast<size_t>(pl.tileY + j) * ShadowPageSize + pl.tileX + i) * 3;
+                pg[o + 0] = static_cast<uint8_t>(std::lround(l.x * 255));
+                pg[o + 1] = static_cast<uint8_t>(std::lround(l.y * 255));
+                pg[o + 2] = static_cast<uint8_t>(std::lround(l.z * 255));
+            }
+    });
+    return out;
+}
+}

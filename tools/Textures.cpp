@@ -1,0 +1,404 @@
+// Texture painting. Noise lattices wrap with the image, so every texture
+// tiles without a seam.
+#include "tools/Textures.h"
+
+#include "tools/Noise.h"
+#include "tools/Parallel.h"
+#include "tools/TerrainMesh.h"
+
+#include <cmath>
+
+namespace gen
+{
+namespace
+{
+// Periodic fbm over the unit square: `cells` lattice cells per repeat.
+double Tile(double u, double v, int cellsX, int cellsY, uint32_t seed, int octaves, double gain = 0.5)
+{
+    return Fbm2(u * cellsX, v * cellsY, seed, octaves, gain, cellsX, cellsY);
+}
+
+double PixelNoise(int x, int y, uint32_t seed)
+{
+    return (Hash32(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 7u, seed) & 0xFFFF) / 65535.0 * 2 - 1;
+}
+
+// Worley distances on a wrapped cell grid: nearest (f1), second (f2), and
+// the id of the nearest cell.
+void Worley(double u, double v, int cells, uint32_t seed, double* f1, double* f2, uint32_t* id)
+{
+    double x = u * cells, y = v * cells;
+    int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    *f1 = 1e9;
+    *f2 = 1e9;
+    *id = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            int gx = cx + dx, gy = cy + dy;
+            uint32_t wx = static_cast<uint32_t>(((gx % cells) + cells) % cells);
+            uint32_t wy = static_cast<uint32_t>(((gy % cells) + cells) % cells);
+            uint32_t h = Hash32(wx, wy, 3u, seed);
+            double px = gx + 0.1 + 0.8 * ((h & 0xFFFF) / 65535.0);
+            double py = gy + 0.1 + 0.8 * ((h >> 16) / 65535.0);
+            double d = std::hypot(px - x, py - y);
+            if (d < *f1)
+            {
+                *f2 = *f1;
+                *f1 = d;
+                *id = h;
+            }
+            else if (d < *f2)
+                *f2 = d;
+        }
+}
+
+V3 Hue(uint32_t h, const V3* palette, int n) { return palette[h % static_cast<uint32_t>(n)]; }
+
+void Store(SImage& img, int x, int y, const V3& c, double a = 1.0) { img.Set(x, y, c.x, c.y, c.z, a); }
+}
+
+V3 MaterialAlbedo(int material)
+{
+    static const V3 s_Albedo[MatCount] = {
+        V3(0.74, 0.50, 0.36), V3(0.72, 0.56, 0.42), V3(0.86, 0.72, 0.55), V3(0.82, 0.76, 0.66), V3(0.78, 0.58, 0.44)};
+    return s_Albedo[material];
+}
+
+SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
+{
+    const int w = 512 / div, h = 1024 / div;
+    SImage img(w, h, 3);
+    static const V3 s_Layers[] = {
+        V3(0.66, 0.33, 0.22), V3(0.76, 0.44, 0.28), V3(0.84, 0.57, 0.36), V3(0.88, 0.74, 0.56),
+        V3(0.92, 0.84, 0.70), V3(0.82, 0.58, 0.47), V3(0.58, 0.38, 0.27), V3(0.66, 0.57, 0.54),
+        V3(0.80, 0.50, 0.33), V3(0.72, 0.62, 0.50)};
+    ParallelFor(h, [&](int y) {
+        double v = (y + 0.5) / h;
+        // Row y shows the height the mesh maps to it (see BuildTerrainMesh).
+        double z = CCanyon::StrataBase + CCanyon::StrataPeriod * (1.0 - v);
+        double bottom, top;
+        int layer = canyon.StratumAt(z, &bottom, &top);
+        double hard = canyon.StratumHardness(layer);
+        V3 base = Hue(Hash32(static_cast<uint32_t>(layer), 1u, 2u, seed), s_Layers, 10);
+        double inLayer = (z - bottom) / (top - bottom);  // 0 at the bottom, 1 at the top
+        for (int x = 0; x < w; ++x)
+        {
+            double u = (x + 0.5) / w;
+            double mottle = Tile(u, v, 8, 16, seed + 1, 5);
+            double lam = std::sin((z + 6.0 * Tile(u, v, 4, 8, seed + 2, 3)) * (hard > 0.6 ? 0.35 : 1.1));
+            double c = 1.0 + 0.09 * mottle + (0.05 - 0.03 * hard) * lam + 0.035 * PixelNoise(x, y, seed);
+            // Desert varnish: dark streaks running down from the layer's top.
+            double streak = Tile(u, v, 64, 4, seed + 3, 3);
+            double varnish = SmoothStep(0.15, 0.55, streak) * SmoothStep(0.1, 1.0, inLayer) * (0.25 + 0.35 * hard);
+            // Vertical joints in the hard, cliff-forming layers.
+            double joint = std::fabs(Tile(u, v, 24, 6, seed + 4, 2) + 0.25 * Tile(u, v, 64, 32, seed + 5, 2));
+            double crack = hard > 0.55 ? (1.0 - SmoothStep(0.0, 0.035, joint)) * 0.35 : 0.0;
+            // Bedding planes: a dark seam at the foot of each layer.
+            double seam = 1.0 - SmoothStep(0.0, 0.06, inLayer) * 1.0;
+            double k = c * (1.0 - varnish) * (1.0 - crack) * (1.0 - 0.3 * seam);
+            V3 col = base * k;
+            col = Lerp(col, V3(0.35, 0.24, 0.18), varnish * 0.4);
+            Store(img, x, y, col);
+        }
+    });
+    return img;
+}
+
+SImage PaintSand(uint32_t seed, int div)
+{
+    const int n = 512 / div;
+    SImage img(n, n, 3);
+    ParallelFor(n, [&](int y) {
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double warp = Tile(u, v, 4, 4, seed + 1, 3);
+            double ripple = std::sin(2 * Pi * (11 * u + 5 * v) + 3.0 * warp);
+            ripple = ripple > 0 ? ripple : 0.6 * ripple;
+            double patch = Tile(u, v, 6, 6, seed + 2, 4);
+            V3 col = Lerp(V3(0.88, 0.74, 0.56), V3(0.80, 0.62, 0.45), SmoothStep(-0.3, 0.5, patch));
+            double k = 1.0 + 0.05 * ripple + 0.06 * PixelNoise(x, y, seed);
+            col = col * k;
+            // Scattered dark grains.
+            if (PixelNoise(x, y, seed + 9) > 0.985)
+                col = col * 0.7;
+            Store(img, x, y, col);
+        }
+    });
+    return img;
+}
+
+SImage PaintScree(uint32_t seed, int div)
+{
+    const int n = 512 / div;
+    SImage img(n, n, 3);
+    static const V3 s_Stones[] = {V3(0.70, 0.44, 0.31), V3(0.80, 0.62, 0.46), V3(0.62, 0.40, 0.30), V3(0.86, 0.76, 0.62),
+                                  V3(0.56, 0.46, 0.42), V3(0.76, 0.52, 0.38)};
+    ParallelFor(n, [&](int y) {
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            V3 matrix = V3(0.80, 0.64, 0.48) * (1.0 + 0.08 * Tile(u, v, 8, 8, seed + 1, 3));
+            double f1, f2;
+            uint32_t id;
+            Worley(u, v, 28, seed + 2, &f1, &f2, &id);
+            double size = 0.25 + 0.25 * ((id >> 8 & 0xFF) / 255.0);
+            double edge = f2 - f1;
+            V3 col = matrix;
+            if (edge > 0.06 && f1 < size + 0.2)
+            {
+                V3 stone = Hue(id, s_Stones, 6);
+                double shade = 1.05 - 0.6 * f1;
+                col = Lerp(matrix, stone * shade, SmoothStep(0.06, 0.14, edge));
+            }
+            // Small grit between the stones.
+            double f1b, f2b;
+            uint32_t idb;
+            Worley(u, v, 96, seed + 3, &f1b, &f2b, &idb);
+            if (f2b - f1b > 0.2 && (idb & 3) == 0)
+                col = col * 0.85;
+            col = col * (1.0 + 0.04 * PixelNoise(x, y, seed));
+            Store(img, x, y, col);
+        }
+    });
+    return img;
+}
+
+SImage PaintRiverBed(uint32_t seed, int div)
+{
+    const int n = 512 / div;
+    SImage img(n, n, 3);
+    ParallelFor(n, [&](int y) {
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double f1, f2;
+            uint32_t id;
+            // Warped cells: mud plates of uneven shapes.
+            double wu = u + 0.012 * Tile(u, v, 8, 8, seed + 1, 2);
+            double wv = v + 0.012 * Tile(u, v, 8, 8, seed + 2, 2);
+            Worley(wu, wv, 18, seed + 3, &f1, &f2, &id);
+            double edge = f2 - f1;
+            double plate = 0.96 + 0.07 * ((id & 0xFF) / 255.0 - 0.5);
+            V3 col = V3(0.84, 0.78, 0.68) * plate;
+            // Curled plate rims catch light; cracks are dark.
+            col = col * (1.0 + 0.06 * (1.0 - SmoothStep(0.0, 0.25, edge)));
+            double crack = 1.0 - SmoothStep(0.015, 0.05, edge);
+            col = Lerp(col, V3(0.42, 0.36, 0.30), crack * 0.85);
+            // A few rounded pebbles washed in.
+            double p1, p2;
+            uint32_t pid;
+            Worley(u, v, 40, seed + 4, &p1, &p2, &pid);
+            if ((pid & 7) == 0 && p1 < 0.22)
+                col = Lerp(col, V3(0.62, 0.56, 0.52) * (1.1 - 1.2 * p1), SmoothStep(0.22, 0.16, p1));
+            col = col * (1.0 + 0.03 * PixelNoise(x, y, seed) + 0.05 * Tile(u, v, 4, 4, seed + 5, 3));
+            Store(img, x, y, col);
+        }
+    });
+    return img;
+}
+
+SImage PaintCaprock(uint32_t seed, int div)
+{
+    const int n = 512 / div;
+    SImage img(n, n, 3);
+    ParallelFor(n, [&](int y) {
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double m = Tile(u, v, 5, 5, seed + 1, 5);
+            V3 col = Lerp(V3(0.82, 0.62, 0.46), V3(0.70, 0.48, 0.34), SmoothStep(-0.4, 0.5, m));
+            // Faint cross-bedding lines.
+            double bed = std::sin(2 * Pi * (7 * u - 3 * v) + 4.0 * Tile(u, v, 3, 3, seed + 2, 2));
+            col = col * (1.0 + 0.03 * bed + 0.05 * PixelNoise(x, y, seed));
+            // Scrub: dark olive bushes with a shadowed side.
+            double f1, f2;
+            uint32_t id;
+            Worley(u, v, 20, seed + 3, &f1, &f2, &id);
+            double r = 0.12 + 0.14 * ((id >> 4 & 0xFF) / 255.0);
+            if ((id & 3) == 0 && f1 < r)
+            {
+                double k = SmoothStep(r, r * 0.6, f1);
+                V3 bush = V3(0.30, 0.33, 0.20) * (1.0 + 0.25 * PixelNoise(x, y, seed + 4));
+                col = Lerp(col, bush, k);
+            }
+            Store(img, x, y, col);
+        }
+    });
+    return img;
+}
+
+SImage PaintDetails(uint32_t seed, int div)
+{
+    const int n = 256 / div;
+    SImage img(n, n, 3);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double g = 0.88 + 0.07 * Tile(u, v, 16, 16, seed + 1, 4) + 0.045 * PixelNoise(x, y, seed);
+            img.Set(x, y, g, g, g);
+        }
+    return img;
+}
+
+SImage PaintSky(uint32_t seed, int div)
+{
+    const int n = 256 / div;
+    SImage img(n, n, 3);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double tone = Tile(u, v, 3, 3, seed + 1, 3);
+            V3 col = Lerp(V3(0.36, 0.55, 0.84), V3(0.50, 0.66, 0.90), SmoothStep(-0.6, 0.6, tone));
+            // Thin high cirrus, stretched along one axis.
+            double wisp = Tile(u, v, 2, 8, seed + 2, 5, 0.6);
+            col = Lerp(col, V3(0.93, 0.95, 0.98), 0.28 * SmoothStep(0.15, 0.6, wisp));
+            Store(img, x, y, col);
+        }
+    return img;
+}
+
+SImage PaintClouds(uint32_t seed, int div)
+{
+    const int n = 256 / div;
+    SImage img(n, n, 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            double u = (x + 0.5) / n, v = (y + 0.5) / n;
+            double d = Tile(u, v, 4, 4, seed + 1, 6, 0.55);
+            double alpha = SmoothStep(-0.06, 0.30, d);
+            // Lit tops, grey bellies: compare with the density a little further on.
+            double ahead = Tile(u + 0.012, v + 0.012, 4, 4, seed + 1, 6, 0.55);
+            double shade = Clamp(0.86 + 2.2 * (d - ahead), 0.62, 1.0);
+            V3 col = V3(0.97, 0.97, 0.99) * shade;
+            Store(img, x, y, col, alpha * 0.92);
+        }
+    return img;
+}
+
+SImage PaintFlare(int index, uint32_t seed, int div)
+{
+    const int n = 128 / div;
+    SImage img(n, n, 3);
+    CRandom rnd(seed + 17u);
+    double rayLen[16], rayAng[16];
+    for (int k = 0; k < 16; ++k)
+    {
+        rayLen[k] = rnd.Range(0.55, 1.0);
+        rayAng[k] = 2 * Pi * k / 16 + rnd.Range(-0.08, 0.08);
+    }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
+            double r = std::hypot(dx, dy);
+            double fade = SmoothStep(1.0, 0.9, r);
+            double i = 0;
+            switch (index)
+            {
+            case 0:  // glow
+                i = (std::exp(-r * r * 9.0) * 0.9 + std::pow(Saturate(1 - r), 2.0) * 0.35);
+                break;
+            case 1:  // halo ring
+                i = std::exp(-std::pow((r - 0.78) / 0.07, 2)) * 0.9 + 0.06 * Saturate(1 - r);
+                break;
+            case 2:  // small disc
+                i = SmoothStep(0.92, 0.7, r) * (0.75 + 0.25 * r);
+                break;
+            case 3:  // ring
+                i = std::exp(-std::pow((r - 0.86) / 0.045, 2)) + 0.12 * SmoothStep(0.9, 0.5, r);
+                break;
+            default:  // star
+            {
+                double a = std::atan2(dy, dx);
+                for (int k = 0; k < 16; ++k)
+                {
+                    double da = std::remainder(a - rayAng[k], 2 * Pi);
+                    double width = 0.02 + 0.02 * (k % 2);
+                    i += std::exp(-std::pow(da * std::max(r, 0.05) / width, 2)) * Saturate(1 - r / rayLen[k]);
+                }
+                i = 0.8 * i + std::exp(-r * r * 40.0);
+                break;
+            }
+            }
+            i = Saturate(i) * fade;
+            img.Set(x, y, i, i, i);
+        }
+    return img;
+}
+
+namespace
+{
+// 5 x 7 glyphs of the letters the error picture needs, rows top first.
+struct SGlyph
+{
+    char c;
+    unsigned char rows[7];
+};
+const SGlyph s_Glyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+};
+
+const unsigned char* Glyph(char c)
+{
+    for (const SGlyph& g : s_Glyphs)
+        if (g.c == c)
+            return g.rows;
+    return nullptr;
+}
+
+// Is the pixel (px, py) inside a glyph cell of the text line?
+bool TextPixel(const char* text, int scale, int px, int py)
+{
+    if (px < 0 || py < 0)
+        return false;
+    int advance = 6 * scale;
+    int idx = px / advance;
+    int cx = (px % advance) / scale, cy = py / scale;
+    if (idx < 0 || idx >= static_cast<int>(std::char_traits<char>::length(text)) || cx >= 5 || cy < 0 || cy >= 7)
+        return false;
+    const unsigned char* rows = Glyph(text[idx]);
+    return rows && (rows[cy] >> (4 - cx) & 1);
+}
+}
+
+SImage PaintErrorPicture()
+{
+    const int w = 512, h = 256, scale = 6;
+    SImage img(w, h, 3);
+    const char* lines[] = {"THE SCENE", "COULD NOT", "BE LOADED"};
+    const int lineH = 7 * scale, gap = 3 * scale;
+    const int top = (h - (3 * lineH + 2 * gap)) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            double v = static_cast<double>(y) / h;
+            V3 col = Lerp(V3(0.16, 0.08, 0.06), V3(0.05, 0.03, 0.03), v);
+            bool border = x < 6 || y < 6 || x >= w - 6 || y >= h - 6;
+            if (border)
+                col = V3(0.55, 0.30, 0.18);
+            for (int l = 0; l < 3; ++l)
+            {
+                int len = static_cast<int>(std::char_traits<char>::length(lines[l]));
+                int width = len * 6 * scale - scale;
+                int left = (w - width) / 2;
+                int ly = top + l * (lineH + gap);
+                if (TextPixel(lines[l], scale, x - left - 3, y - ly - 3))
+                    col = V3(0.0, 0.0, 0.0);  // drop shadow
+                if (TextPixel(lines[l], scale, x - left, y - ly))
+                    col = V3(0.98, 0.90, 0.76);
+            }
+            Store(img, x, y, col);
+        }
+    return img;
+}
+}
