@@ -2,6 +2,7 @@
 // samples that becomes one OpenAL buffer.
 #include "sound/Decoders.h"
 #include "sound/MemStream.h"
+#include "sound/AlBuffer.h"
 
 #include <AL/al.h>
 #include <cstdint>
@@ -94,17 +95,6 @@ unsigned int CreateBufferFromOggFileImage(const char* image, unsigned int size)
         filled += static_cast<int>(got);
     }
 
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    if (alGetError() != AL_NO_ERROR || buffer == 0)
-        return 0;
-    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, ogg.m_pBlock, bytes,
-                 static_cast<ALsizei>(rate));
-    if (alGetError() != AL_NO_ERROR)
-    {
-        alDeleteBuffers(1, &buffer);
-        alGetError();
-        return 0;
-    }
-    return buffer;
+    return CreateAlBuffer(channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, ogg.m_pBlock, bytes,
+                          static_cast<ALsizei>(rate));
 }

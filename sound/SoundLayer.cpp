@@ -56,14 +56,9 @@ ALuint BufferFor(const char* name)
     ALuint buffer = IsOggName(name) ? CreateBufferFromOggFileImage(image, size)
                                     : CreateBufferFromWavFileImage(image, size);
     data.reset();
+    // The decoders have checked OpenAL's error state already.
     if (buffer == 0)
         return 0;
-    if (alGetError() != AL_NO_ERROR)
-    {
-        alDeleteBuffers(1, &buffer);
-        alGetError();
-        return 0;
-    }
     snd::BufferArray.push_back(buffer);
     snd::NameArray.push_back(name);
     return buffer;

@@ -2,6 +2,8 @@
 // OpenAL straight from the image, unconverted.
 #include "sound/Decoders.h"
 
+#include "sound/AlBuffer.h"
+
 #include <AL/al.h>
 #include <cstdint>
 #include <cstring>
@@ -51,16 +53,5 @@ unsigned int CreateBufferFromWavFileImage(const char* image, unsigned int size)
     else
         format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
 
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    if (alGetError() != AL_NO_ERROR || buffer == 0)
-        return 0;
-    alBufferData(buffer, format, p + kHeaderSize, static_cast<ALsizei>(dataSize), static_cast<ALsizei>(rate));
-    if (alGetError() != AL_NO_ERROR)
-    {
-        alDeleteBuffers(1, &buffer);
-        alGetError();
-        return 0;
-    }
-    return buffer;
+    return CreateAlBuffer(format, p + kHeaderSize, static_cast<ALsizei>(dataSize), static_cast<ALsizei>(rate));
 }
