@@ -41,8 +41,7 @@ int64_t Mod(int64_t a, int64_t n)
 
 void CSeqSnapshot::SetSize(unsigned count)
 {
-    if (m_States.size() != count)
-        m_States.resize(count);
+    m_States.resize(count);
 }
 
 float WrapFrame(const STrackInfo& track, float frame)

@@ -92,8 +92,9 @@ public:
 private:
     bool _Parse(const unsigned char* data, uint32_t size);
     bool _Validate() const;
-    bool _Setup();
+    void _Setup();
     void _HierarchyPass();
+    const SKey* _Key(int bone, int frame) const;
 
     std::vector<SBone> m_Bones;
     std::vector<std::vector<SKey>> m_Frames;

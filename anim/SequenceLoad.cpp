@@ -52,8 +52,9 @@ bool CSequence::Load(std::unique_ptr<IData> data)
     const int32_t size = data->GetSize();
     if (size < 0 || !_Parse(data->GetData(), static_cast<uint32_t>(size)) || !_Validate())
         return false;
-    m_bPosable = _Setup();
-    return m_bPosable;
+    _Setup();
+    m_bPosable = true;
+    return true;
 }
 
 bool CSequence::_Parse(const unsigned char* data, uint32_t size)
@@ -127,10 +128,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
             }
             bAnimation = true;
         }
-        else
-        {
-            continue;
-        }
+        // Any other top-level token is passed over.
         if (bBones && bAnimation)
             return true;
     }
@@ -154,10 +152,10 @@ bool CSequence::_Validate() const
 }
 
 // Frame 0 is the bind pose: each bone's inverse model-space matrix in it.
-bool CSequence::_Setup()
+void CSequence::_Setup()
 {
     if (m_Frames.empty())
-        return true;
+        return;
     const std::vector<SKey>& keys = m_Frames[0];
     for (size_t i = 0; i < m_Bones.size(); ++i)
     {
@@ -167,7 +165,6 @@ bool CSequence::_Setup()
     }
     for (SBone& bone : m_Bones)
         bone.m_InvBaseMatrix = math::invert_matrix(bone.m_InvBaseMatrix);
-    return true;
 }
 
 int CSequence::GetBoneIdByName(const char* name) const
@@ -180,20 +177,26 @@ int CSequence::GetBoneIdByName(const char* name) const
     return -1;
 }
 
-math::vector CSequence::GetKeyPos(int bone, int frame) const
+// The key of a bone in a frame, or null when either index is out of range
+// (a failed load may leave frames shorter than the bone list).
+const CSequence::SKey* CSequence::_Key(int bone, int frame) const
 {
     if (bone < 0 || bone >= GetBonesCount() || frame < 0 || frame >= GetFramesCount() ||
         bone >= static_cast<int>(m_Frames[frame].size()))
-        return math::vector(0.0f, 0.0f, 0.0f);
-    return m_Frames[frame][bone].m_Pos;
+        return nullptr;
+    return &m_Frames[frame][bone];
+}
+
+math::vector CSequence::GetKeyPos(int bone, int frame) const
+{
+    const SKey* key = _Key(bone, frame);
+    return key ? key->m_Pos : math::vector(0.0f, 0.0f, 0.0f);
 }
 
 math::vector CSequence::GetKeyRot(int bone, int frame) const
 {
-    if (bone < 0 || bone >= GetBonesCount() || frame < 0 || frame >= GetFramesCount() ||
-        bone >= static_cast<int>(m_Frames[frame].size()))
-        return math::vector(0.0f, 0.0f, 0.0f);
-    return m_Frames[frame][bone].m_Rot;
+    const SKey* key = _Key(bone, frame);
+    return key ? key->m_Rot : math::vector(0.0f, 0.0f, 0.0f);
 }
 
 math::matrix CSequence::GetBoneMatrix(int bone) const
