@@ -21,7 +21,7 @@ math::vector CalcChaseEye(const math::vector& target, double filteredTime)
     const math::vector first = target - wander;
 
     math::vector n = target - first;
-    const float dist = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const float dist = math::length(n);
     n.normalize();
 
     float r = dist;

@@ -56,10 +56,10 @@ void CTerrain::Draw()
     const int nShadows = static_cast<int>(m_Shadows.size());
     for (const SBatch& b : m_Batches)
     {
-        if (b.m_nShader >= 0 && b.m_nShader < nShaders && m_Shaders[b.m_nShader].m_bHidden)
-            continue;
         if (b.m_nShader >= 0 && b.m_nShader < nShaders)
         {
+            if (m_Shaders[b.m_nShader].m_bHidden)
+                continue;
             glActiveTexture(GL_TEXTURE0_ARB);
             glBindTexture(GL_TEXTURE_2D, m_Shaders[b.m_nShader].m_nTexture);
         }
