@@ -12,9 +12,8 @@ CScreenSaver::~CScreenSaver()
 bool CScreenSaver::Init(const SCONFIG* config)
 {
     m_pDrawer = new CDrawer();
-    // Sound plays only in the main display's view, never in the preview,
-    // and runs before the scene loads so that the scene can create sounds.
-    if (config && !config->m_bPreview && config->m_bMainScreen && config->m_nEnableSounds != 0)
+    // Sound runs before the scene loads, so that the scene can create sounds.
+    if (config && SaverPlaysSound(*config))
     {
         AmbientSound.Init();
         AmbientSound.SetVolume((float)config->m_nSoundVolume / 100.0f);

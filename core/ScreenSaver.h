@@ -6,6 +6,13 @@
 
 class CDrawer;
 
+// Whether a saver started with these settings plays sound: only in the main
+// display's view, never in the preview, and only with sounds enabled.
+inline bool SaverPlaysSound(const SCONFIG& config)
+{
+    return !config.m_bPreview && config.m_bMainScreen && config.m_nEnableSounds != 0;
+}
+
 class CScreenSaver
 {
 public:

@@ -1,16 +1,17 @@
 // Making views and the optional diagnostic lines.
 #include "host/HostViews.h"
 
+#include "core/ScreenSaver.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, bool isPreview,
-                                  const SOptions& options)
+KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, const SOptions& options)
 {
     KestruneScreenSaverView* view = new KestruneScreenSaverView(target);
     view->setSettingOverrides(&options.m_Overrides);
-    if (!view->initWithFrame(frame, isPreview))
+    if (!view->initWithFrame(frame, options.IsPreview()))
     {
         delete view;
         return nullptr;
@@ -29,7 +30,7 @@ void ReportStartedView(int index, int screen, unsigned long window, const Kestru
     if (!DebugViews())
         return;
     const SCONFIG& s = view.Settings();
-    const bool sound = !s.m_bPreview && s.m_bMainScreen && s.m_nEnableSounds != 0;
+    const bool sound = SaverPlaysSound(s);
     const SRect& f = view.frame();
     std::fprintf(stderr,
                  "kestrune: view %d started: screen %d window 0x%lx frame %g,%g %gx%g preview %d main %d "

@@ -5,10 +5,9 @@
 #include "host/KestruneScreenSaverView.h"
 #include "host/Options.h"
 
-// A new, initialised view, or null (after the view's own message) when it
-// cannot be made.
-KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, bool isPreview,
-                                  const SOptions& options);
+// A new, initialised view (the preview when the options say so), or null
+// (after the view's own message) when it cannot be made.
+KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, const SOptions& options);
 
 bool DebugViews();
 // One line per started view: where it draws, and whether it is the preview,

@@ -55,7 +55,7 @@ int RunRender(const SOptions& options)
 
     const SViewTarget target = {&g_EglOffscreenBackend, nullptr, 0};
     const SRect frame = {0, 0, static_cast<double>(options.m_nWidth), static_cast<double>(options.m_nHeight)};
-    KestruneScreenSaverView* view = MakeView(target, frame, options.m_nPreview == 1, options);
+    KestruneScreenSaverView* view = MakeView(target, frame, options);
     if (!view)
     {
         SetTimeSource(nullptr);

@@ -179,7 +179,7 @@ bool CX11Host::_AddView(int screen, Window window, const SRect& frame, bool ownW
 {
     m_Views.push_back(SHostedView{nullptr, screen, window, ownWindow, colormap, 0});
     const SViewTarget target = {&g_GlxBackend, m_pDisplay, window};
-    m_Views.back().m_pView = MakeView(target, frame, m_Options.IsPreview(), m_Options);
+    m_Views.back().m_pView = MakeView(target, frame, m_Options);
     return m_Views.back().m_pView != nullptr;
 }
 
