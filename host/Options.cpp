@@ -117,7 +117,6 @@ unsigned long ParseWindowId(const char* text)
 
 EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
 {
-    std::vector<std::string> names;  // keeps the settings' negated names alive
     std::vector<option> table(std::begin(kFixedOptions), std::end(kFixedOptions));
     for (size_t i = 0; i < g_nSettings; ++i)
     {
