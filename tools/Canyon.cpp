@@ -203,22 +203,25 @@ double CCanyon::_Plateau(double x, double y) const
     return h;
 }
 
+double CCanyon::_FloorHalfWidthAt(double x, double y) const
+{
+    return 430.0 + 170.0 * Fbm2(x / 5200.0, y / 5200.0, m_nSeed * 31u + 11u, 2);
+}
+
+double CCanyon::_WallWidthAt(double x, double y) const
+{
+    return 980.0 + 260.0 * Fbm2(x / 6800.0, y / 6800.0, m_nSeed * 31u + 12u, 2);
+}
+
+double CCanyon::_FloorZAt(double x, double y) const
+{
+    return 24.0 * Fbm2(x / 8000.0, y / 8000.0, m_nSeed * 31u + 13u, 2);
+}
+
 double CCanyon::FloorHalfWidth(double s) const
 {
     V3 c = CentreAt(s);
-    return 430.0 + 170.0 * Fbm2(c.x / 5200.0, c.y / 5200.0, m_nSeed * 31u + 11u, 2);
-}
-
-double CCanyon::WallWidth(double s) const
-{
-    V3 c = CentreAt(s);
-    return 980.0 + 260.0 * Fbm2(c.x / 6800.0, c.y / 6800.0, m_nSeed * 31u + 12u, 2);
-}
-
-double CCanyon::FloorZ(double s) const
-{
-    V3 c = CentreAt(s);
-    return 24.0 * Fbm2(c.x / 8000.0, c.y / 8000.0, m_nSeed * 31u + 13u, 2);
+    return _FloorHalfWidthAt(c.x, c.y);
 }
 
 double CCanyon::ChannelOffset(double s) const
@@ -243,10 +246,8 @@ V3 CCanyon::CentreAt(double s) const
     const V3& p3 = m_Line[(i + 2) % n];
     double t2 = t * t, t3 = t2 * t;
     V3 p = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5;
-    V3 out(p.x, p.y, 0);
     // Floor height from the same spatial field that Evaluate uses.
-    out.z = 24.0 * Fbm2(p.x / 8000.0, p.y / 8000.0, m_nSeed * 31u + 13u, 2);
-    return out;
+    return V3(p.x, p.y, _FloorZAt(p.x, p.y));
 }
 
 V3 CCanyon::TangentAt(double s) const
@@ -300,9 +301,9 @@ SCanyonSample CCanyon::Evaluate(double x, double y) const
     out.along = s;
 
     uint32_t sd = m_nSeed * 31u;
-    double wf = 430.0 + 170.0 * Fbm2(x / 5200.0, y / 5200.0, sd + 11u, 2);
-    double ww = 980.0 + 260.0 * Fbm2(x / 6800.0, y / 6800.0, sd + 12u, 2);
-    double fz = 24.0 * Fbm2(x / 8000.0, y / 8000.0, sd + 13u, 2);
+    double wf = _FloorHalfWidthAt(x, y);
+    double ww = _WallWidthAt(x, y);
+    double fz = _FloorZAt(x, y);
     out.floorZ = fz;
     double hp = _Plateau(x, y);
 
