@@ -126,26 +126,13 @@ void CCanyon::Generate(uint32_t seed, int gridSize)
 
 double CCanyon::HeightAt(double x, double y) const
 {
-    double c = Cell();
-    double fx = Clamp((x + Extent) / c, 0, m_nGrid - 1.000001);
-    double fy = Clamp((y + Extent) / c, 0, m_nGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    double a = Mix(H(i, j), H(i + 1, j), u);
-    double b = Mix(H(i, j + 1), H(i + 1, j + 1), u);
-    return Mix(a, b, v);
+    return Bilinear(LocateOnGrid(x, y, Extent, Cell(), m_nGrid), [&](int i, int j) { return H(i, j); });
 }
 
 V3 CCanyon::NormalAt(double x, double y) const
 {
-    double c = Cell();
-    double fx = Clamp((x + Extent) / c, 0, m_nGrid - 1.000001);
-    double fy = Clamp((y + Extent) / c, 0, m_nGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto n = [&](int a, int b) { return m_Normals[static_cast<size_t>(b) * m_nGrid + a]; };
-    V3 r = Lerp(Lerp(n(i, j), n(i + 1, j), u), Lerp(n(i, j + 1), n(i + 1, j + 1), u), v);
-    return Normalize(r);
+    return Normalize(Bilinear(LocateOnGrid(x, y, Extent, Cell(), m_nGrid),
+                              [&](int i, int j) { return m_Normals[static_cast<size_t>(j) * m_nGrid + i]; }));
 }
 
 void CCanyon::_Nearest(double x, double y, double* dist, double* lateral, double* along) const

@@ -135,26 +135,16 @@ double CLightField::Sun(double x, double y, double z) const
 {
     const CCanyon& c = *m_pCanyon;
     int n = c.GridSize();
-    double fx = Clamp((x + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
-    double fy = Clamp((y + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto hz = [&](int a, int b) { return static_cast<double>(m_Horizon[static_cast<size_t>(b) * n + a]); };
-    double h = Mix(Mix(hz(i, j), hz(i + 1, j), u), Mix(hz(i, j + 1), hz(i + 1, j + 1), u), v);
+    double h = Bilinear(LocateOnGrid(x, y, CCanyon::Extent, c.Cell(), n),
+                        [&](int i, int j) { return static_cast<double>(m_Horizon[static_cast<size_t>(j) * n + i]); });
     // A soft edge: the sun disc and the grid's own coarseness.
     return SmoothStep(-50.0, 5.0, z - h + c.Cell());
 }
 
 double CLightField::Sky(double x, double y) const
 {
-    const CCanyon& c = *m_pCanyon;
-    double cs = c.Cell() * m_nSkyStep;
-    double fx = Clamp((x + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
-    double fy = Clamp((y + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto s = [&](int a, int b) { return static_cast<double>(m_Sky[static_cast<size_t>(b) * m_nSkyGrid + a]); };
-    return Mix(Mix(s(i, j), s(i + 1, j), u), Mix(s(i, j + 1), s(i + 1, j + 1), u), v);
+    return Bilinear(LocateOnGrid(x, y, CCanyon::Extent, m_pCanyon->Cell() * m_nSkyStep, m_nSkyGrid),
+                    [&](int i, int j) { return static_cast<double>(m_Sky[static_cast<size_t>(j) * m_nSkyGrid + i]); });
 }
 
 V3 CLightField::Light(const V3& p, const V3& n) const
