@@ -7,6 +7,7 @@
 #include "tools/TerrainMesh.h"
 
 #include <cmath>
+#include <string>
 
 namespace gen
 {
