@@ -75,6 +75,18 @@ V3 ClosestOnTriangle(const V3& p, const V3& a, const V3& b, const V3& c, double 
     return q;
 }
 
+// A face's corners as the renderer reads them: floats.
+void FloatCorners(const STerrainMesh& mesh, int face, float c[3][3])
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const V3& p = mesh.vertices[mesh.faces[face].v[k]].pos;
+        c[k][0] = static_cast<float>(p.x);
+        c[k][1] = static_cast<float>(p.y);
+        c[k][2] = static_cast<float>(p.z);
+    }
+}
+
 double Axis(const V3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 void SetAxis(V3* v, int a, double value) { (a == 0 ? v->x : (a == 1 ? v->y : v->z)) = value; }
 }
@@ -161,9 +173,8 @@ V3 CLightField::Light(const V3& p, const V3& n) const
     return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));
 }
 
-SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, const STerrainMesh& mesh)
+SLightPages BakeLightPages(const CLightField& light, const STerrainMesh& mesh)
 {
-    (void)canyon;
     SLightPages out;
     const int nf = static_cast<int>(mesh.faces.size());
     out.faces.resize(nf);
@@ -173,13 +184,7 @@ SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, cons
     for (int f = 0; f < nf; ++f)
     {
         float c[3][3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const V3& p = mesh.vertices[mesh.faces[f].v[k]].pos;
-            c[k][0] = static_cast<float>(p.x);
-            c[k][1] = static_cast<float>(p.y);
-            c[k][2] = static_cast<float>(p.z);
-        }
+        FloatCorners(mesh, f, c);
         ShadowRectSize(c[0], c[1], c[2], &out.faces[f].width, &out.faces[f].height);
         order[f] = f;
     }
@@ -223,12 +228,7 @@ SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, cons
         const SMeshFace& face = mesh.faces[f];
         const SMeshVertex* v[3] = {&mesh.vertices[face.v[0]], &mesh.vertices[face.v[1]], &mesh.vertices[face.v[2]]};
         float c[3][3];
-        for (int k = 0; k < 3; ++k)
-        {
-            c[k][0] = static_cast<float>(v[k]->pos.x);
-            c[k][1] = static_cast<float>(v[k]->pos.y);
-            c[k][2] = static_cast<float>(v[k]->pos.z);
-        }
+        FloatCorners(mesh, f, c);
         int pa, qa;
         FaceAxes(c[0], c[1], c[2], &pa, &qa);
         int ra = 3 - pa - qa;

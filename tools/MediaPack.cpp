@@ -51,7 +51,7 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
     watch.Lap("mesh");
     CLightField light;
     light.Build(canyon);
-    SLightPages pages = BakeLightPages(canyon, light, mesh);
+    SLightPages pages = BakeLightPages(light, mesh);
     watch.Lap("light");
     if (o.verbose)
         std::fprintf(stderr, "terrain: %zu faces, %zu vertices, %zu light pages\n", mesh.faces.size(),
