@@ -130,12 +130,8 @@ std::string WriteSequenceText(const SCameraRecording& rec)
         for (int b = 0; b < SCameraRecording::BoneCount; ++b)
         {
             const SBoneKey& k = rec.keys[b][f];
-            w.Real(k.pos.x, 3);
-            w.Real(k.pos.y, 3);
-            w.Real(k.pos.z, 3);
-            w.Real(k.rot.x, 6);
-            w.Real(k.rot.y, 6);
-            w.Real(k.rot.z, 6);
+            w.Reals(k.pos, 3);
+            w.Reals(k.rot, 6);
             w.EndLine();
         }
         w.Line("}");

@@ -126,26 +126,13 @@ void CCanyon::Generate(uint32_t seed, int gridSize)
 
 double CCanyon::HeightAt(double x, double y) const
 {
-    double c = Cell();
-    double fx = Clamp((x + Extent) / c, 0, m_nGrid - 1.000001);
-    double fy = Clamp((y + Extent) / c, 0, m_nGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    double a = Mix(H(i, j), H(i + 1, j), u);
-    double b = Mix(H(i, j + 1), H(i + 1, j + 1), u);
-    return Mix(a, b, v);
+    return Bilinear(LocateOnGrid(x, y, Extent, Cell(), m_nGrid), [&](int i, int j) { return H(i, j); });
 }
 
 V3 CCanyon::NormalAt(double x, double y) const
 {
-    double c = Cell();
-    double fx = Clamp((x + Extent) / c, 0, m_nGrid - 1.000001);
-    double fy = Clamp((y + Extent) / c, 0, m_nGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto n = [&](int a, int b) { return m_Normals[static_cast<size_t>(b) * m_nGrid + a]; };
-    V3 r = Lerp(Lerp(n(i, j), n(i + 1, j), u), Lerp(n(i, j + 1), n(i + 1, j + 1), u), v);
-    return Normalize(r);
+    return Normalize(Bilinear(LocateOnGrid(x, y, Extent, Cell(), m_nGrid),
+                              [&](int i, int j) { return m_Normals[static_cast<size_t>(j) * m_nGrid + i]; }));
 }
 
 void CCanyon::_Nearest(double x, double y, double* dist, double* lateral, double* along) const
@@ -203,22 +190,25 @@ double CCanyon::_Plateau(double x, double y) const
     return h;
 }
 
+double CCanyon::_FloorHalfWidthAt(double x, double y) const
+{
+    return 430.0 + 170.0 * Fbm2(x / 5200.0, y / 5200.0, m_nSeed * 31u + 11u, 2);
+}
+
+double CCanyon::_WallWidthAt(double x, double y) const
+{
+    return 980.0 + 260.0 * Fbm2(x / 6800.0, y / 6800.0, m_nSeed * 31u + 12u, 2);
+}
+
+double CCanyon::_FloorZAt(double x, double y) const
+{
+    return 24.0 * Fbm2(x / 8000.0, y / 8000.0, m_nSeed * 31u + 13u, 2);
+}
+
 double CCanyon::FloorHalfWidth(double s) const
 {
     V3 c = CentreAt(s);
-    return 430.0 + 170.0 * Fbm2(c.x / 5200.0, c.y / 5200.0, m_nSeed * 31u + 11u, 2);
-}
-
-double CCanyon::WallWidth(double s) const
-{
-    V3 c = CentreAt(s);
-    return 980.0 + 260.0 * Fbm2(c.x / 6800.0, c.y / 6800.0, m_nSeed * 31u + 12u, 2);
-}
-
-double CCanyon::FloorZ(double s) const
-{
-    V3 c = CentreAt(s);
-    return 24.0 * Fbm2(c.x / 8000.0, c.y / 8000.0, m_nSeed * 31u + 13u, 2);
+    return _FloorHalfWidthAt(c.x, c.y);
 }
 
 double CCanyon::ChannelOffset(double s) const
@@ -243,10 +233,8 @@ V3 CCanyon::CentreAt(double s) const
     const V3& p3 = m_Line[(i + 2) % n];
     double t2 = t * t, t3 = t2 * t;
     V3 p = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5;
-    V3 out(p.x, p.y, 0);
     // Floor height from the same spatial field that Evaluate uses.
-    out.z = 24.0 * Fbm2(p.x / 8000.0, p.y / 8000.0, m_nSeed * 31u + 13u, 2);
-    return out;
+    return V3(p.x, p.y, _FloorZAt(p.x, p.y));
 }
 
 V3 CCanyon::TangentAt(double s) const
@@ -300,9 +288,9 @@ SCanyonSample CCanyon::Evaluate(double x, double y) const
     out.along = s;
 
     uint32_t sd = m_nSeed * 31u;
-    double wf = 430.0 + 170.0 * Fbm2(x / 5200.0, y / 5200.0, sd + 11u, 2);
-    double ww = 980.0 + 260.0 * Fbm2(x / 6800.0, y / 6800.0, sd + 12u, 2);
-    double fz = 24.0 * Fbm2(x / 8000.0, y / 8000.0, sd + 13u, 2);
+    double wf = _FloorHalfWidthAt(x, y);
+    double ww = _WallWidthAt(x, y);
+    double fz = _FloorZAt(x, y);
     out.floorZ = fz;
     double hp = _Plateau(x, y);
 

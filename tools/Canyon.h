@@ -51,8 +51,6 @@ public:
     V3 CentreAt(double s) const;  // z = floor height there
     V3 TangentAt(double s) const;
     double FloorHalfWidth(double s) const;
-    double WallWidth(double s) const;
-    double FloorZ(double s) const;
     double ChannelOffset(double s) const;  // lateral position of the dry river bed
 
     // Strata: which layer a height lies in, and its boundaries.
@@ -65,6 +63,10 @@ private:
     double _Plateau(double x, double y) const;
     void _Nearest(double x, double y, double* dist, double* lateral, double* along) const;
     double _Periodic(double s, uint32_t salt, double wavelength) const;
+    // Gorge dimensions as slow fields over the plane, read at any point.
+    double _FloorHalfWidthAt(double x, double y) const;
+    double _WallWidthAt(double x, double y) const;
+    double _FloorZAt(double x, double y) const;
 
     uint32_t m_nSeed = 1;
     int m_nGrid = 0;

@@ -1,5 +1,5 @@
 // Double-precision helpers for the offline generator: a small 3-vector for
-// baking and path work, clamps and smooth steps. The run-time code uses
+// baking and path work, clamps, smooth steps and bilinear grid reads. The run-time code uses
 // math::vector (single precision); the generator computes in double so
 // that its output does not depend on float rounding order.
 #pragma once
@@ -43,5 +43,30 @@ inline double SmoothStep(double e0, double e1, double x)
 {
     double t = Saturate((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
+}
+
+// A cell of a square grid of n x n samples spaced `cell` apart, the first at
+// (-origin, -origin): its corner (i, j) and the fractions (u, v) within it.
+// Points off the grid clamp to its border.
+struct SGridPoint
+{
+    int i, j;
+    double u, v;
+};
+
+inline SGridPoint LocateOnGrid(double x, double y, double origin, double cell, int n)
+{
+    double fx = Clamp((x + origin) / cell, 0, n - 1.000001);
+    double fy = Clamp((y + origin) / cell, 0, n - 1.000001);
+    int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    return SGridPoint{i, j, fx - i, fy - j};
+}
+
+// Bilinear blend of sample(i, j) around the point (doubles or V3).
+template <typename F>
+auto Bilinear(const SGridPoint& g, F sample)
+{
+    auto mix = [](const auto& a, const auto& b, double t) { return a + (b - a) * t; };
+    return mix(mix(sample(g.i, g.j), sample(g.i + 1, g.j), g.u), mix(sample(g.i, g.j + 1), sample(g.i + 1, g.j + 1), g.u), g.v);
 }
 }

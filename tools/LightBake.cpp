@@ -75,6 +75,18 @@ V3 ClosestOnTriangle(const V3& p, const V3& a, const V3& b, const V3& c, double 
     return q;
 }
 
+// A face's corners as the renderer reads them: floats.
+void FloatCorners(const STerrainMesh& mesh, int face, float c[3][3])
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const V3& p = mesh.vertices[mesh.faces[face].v[k]].pos;
+        c[k][0] = static_cast<float>(p.x);
+        c[k][1] = static_cast<float>(p.y);
+        c[k][2] = static_cast<float>(p.z);
+    }
+}
+
 double Axis(const V3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 void SetAxis(V3* v, int a, double value) { (a == 0 ? v->x : (a == 1 ? v->y : v->z)) = value; }
 }
@@ -135,26 +147,16 @@ double CLightField::Sun(double x, double y, double z) const
 {
     const CCanyon& c = *m_pCanyon;
     int n = c.GridSize();
-    double fx = Clamp((x + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
-    double fy = Clamp((y + CCanyon::Extent) / c.Cell(), 0, n - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto hz = [&](int a, int b) { return static_cast<double>(m_Horizon[static_cast<size_t>(b) * n + a]); };
-    double h = Mix(Mix(hz(i, j), hz(i + 1, j), u), Mix(hz(i, j + 1), hz(i + 1, j + 1), u), v);
+    double h = Bilinear(LocateOnGrid(x, y, CCanyon::Extent, c.Cell(), n),
+                        [&](int i, int j) { return static_cast<double>(m_Horizon[static_cast<size_t>(j) * n + i]); });
     // A soft edge: the sun disc and the grid's own coarseness.
     return SmoothStep(-50.0, 5.0, z - h + c.Cell());
 }
 
 double CLightField::Sky(double x, double y) const
 {
-    const CCanyon& c = *m_pCanyon;
-    double cs = c.Cell() * m_nSkyStep;
-    double fx = Clamp((x + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
-    double fy = Clamp((y + CCanyon::Extent) / cs, 0, m_nSkyGrid - 1.000001);
-    int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    double u = fx - i, v = fy - j;
-    auto s = [&](int a, int b) { return static_cast<double>(m_Sky[static_cast<size_t>(b) * m_nSkyGrid + a]); };
-    return Mix(Mix(s(i, j), s(i + 1, j), u), Mix(s(i, j + 1), s(i + 1, j + 1), u), v);
+    return Bilinear(LocateOnGrid(x, y, CCanyon::Extent, m_pCanyon->Cell() * m_nSkyStep, m_nSkyGrid),
+                    [&](int i, int j) { return static_cast<double>(m_Sky[static_cast<size_t>(j) * m_nSkyGrid + i]); });
 }
 
 V3 CLightField::Light(const V3& p, const V3& n) const
@@ -171,9 +173,8 @@ V3 CLightField::Light(const V3& p, const V3& n) const
     return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));
 }
 
-SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, const STerrainMesh& mesh)
+SLightPages BakeLightPages(const CLightField& light, const STerrainMesh& mesh)
 {
-    (void)canyon;
     SLightPages out;
     const int nf = static_cast<int>(mesh.faces.size());
     out.faces.resize(nf);
@@ -183,13 +184,7 @@ SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, cons
     for (int f = 0; f < nf; ++f)
     {
         float c[3][3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const V3& p = mesh.vertices[mesh.faces[f].v[k]].pos;
-            c[k][0] = static_cast<float>(p.x);
-            c[k][1] = static_cast<float>(p.y);
-            c[k][2] = static_cast<float>(p.z);
-        }
+        FloatCorners(mesh, f, c);
         ShadowRectSize(c[0], c[1], c[2], &out.faces[f].width, &out.faces[f].height);
         order[f] = f;
     }
@@ -233,12 +228,7 @@ SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, cons
         const SMeshFace& face = mesh.faces[f];
         const SMeshVertex* v[3] = {&mesh.vertices[face.v[0]], &mesh.vertices[face.v[1]], &mesh.vertices[face.v[2]]};
         float c[3][3];
-        for (int k = 0; k < 3; ++k)
-        {
-            c[k][0] = static_cast<float>(v[k]->pos.x);
-            c[k][1] = static_cast<float>(v[k]->pos.y);
-            c[k][2] = static_cast<float>(v[k]->pos.z);
-        }
+        FloatCorners(mesh, f, c);
         int pa, qa;
         FaceAxes(c[0], c[1], c[2], &pa, &qa);
         int ra = 3 - pa - qa;

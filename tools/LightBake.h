@@ -52,7 +52,7 @@ private:
     int m_nSkyStep = 1;
 };
 
-SLightPages BakeLightPages(const CCanyon& canyon, const CLightField& light, const STerrainMesh& mesh);
+SLightPages BakeLightPages(const CLightField& light, const STerrainMesh& mesh);
 
 // The sun direction of the scene (towards the sun), normalised.
 V3 SunDirection();

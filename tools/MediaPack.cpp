@@ -51,7 +51,7 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
     watch.Lap("mesh");
     CLightField light;
     light.Build(canyon);
-    SLightPages pages = BakeLightPages(canyon, light, mesh);
+    SLightPages pages = BakeLightPages(light, mesh);
     watch.Lap("light");
     if (o.verbose)
         std::fprintf(stderr, "terrain: %zu faces, %zu vertices, %zu light pages\n", mesh.faces.size(),
@@ -62,8 +62,8 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
     watch.Lap("text");
 
     // Images are independent: encode them in parallel, then add in order.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> images(pages.pages.size() + 14);
     const int fixedImages = 14;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> images(pages.pages.size() + fixedImages);
     const int d = o.textureDivisor;
     ParallelFor(static_cast<int>(images.size()), [&](int i) {
         uint32_t s = o.seed * 7u + static_cast<uint32_t>(i);
@@ -92,8 +92,7 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
     });
     watch.Lap("images");
     for (auto& img : images)
-        if (!img.first.empty())
-            add(img.first, std::move(img.second));
+        add(img.first, std::move(img.second));
 
     add("sound/fly8bit.wav", EncodeWav8(SynthWingBeat(o.seed)));
     for (int v = 0; v < 3; ++v)

@@ -33,12 +33,8 @@ std::string WriteTerrainText(const STerrainMesh& mesh, const SLightPages& light)
     w.Line("vertices {");
     for (const SMeshVertex& v : mesh.vertices)
     {
-        w.Real(v.pos.x, 6);
-        w.Real(v.pos.y, 6);
-        w.Real(v.pos.z, 6);
-        w.Real(v.normal.x, 3);
-        w.Real(v.normal.y, 3);
-        w.Real(v.normal.z, 3);
+        w.Reals(v.pos, 6);
+        w.Reals(v.normal, 3);
         w.Real(1.0 - v.s, 5);
         w.Real(1.0 - v.t, 5);
         w.Int(0);

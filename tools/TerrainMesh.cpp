@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 namespace gen
 {
@@ -130,7 +129,6 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
     // Smallest error threshold whose mesh fits the face budget.
     std::vector<std::array<int, 3>> tris;
     double lo = 0.5, hi = 400.0;
-    bis.Extract(hi, &tris);
     for (int it = 0; it < 18; ++it)
     {
         double mid = std::sqrt(lo * hi);

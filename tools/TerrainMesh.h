@@ -6,8 +6,6 @@
 
 #include "tools/Canyon.h"
 
-#include <string>
-#include <array>
 #include <vector>
 
 namespace gen

@@ -47,6 +47,13 @@ void CTextWriter::Real(double v, int decimals)
     m_Text += s;
 }
 
+void CTextWriter::Reals(const V3& v, int decimals)
+{
+    Real(v.x, decimals);
+    Real(v.y, decimals);
+    Real(v.z, decimals);
+}
+
 void CTextWriter::EndLine()
 {
     m_Text += '\n';

@@ -3,6 +3,8 @@
 // locale, trailing zeros trimmed).
 #pragma once
 
+#include "tools/GenMath.h"
+
 #include <string>
 
 namespace gen
@@ -14,6 +16,8 @@ public:
     void Int(long long v);
     // A real with at most `decimals` decimals, trailing zeros removed.
     void Real(double v, int decimals);
+    // The three components as reals.
+    void Reals(const V3& v, int decimals);
     void EndLine();
     void Line(const char* text);
     std::string Take() { return std::move(m_Text); }

@@ -7,6 +7,7 @@
 #include "tools/TerrainMesh.h"
 
 #include <cmath>
+#include <string>
 
 namespace gen
 {
@@ -56,6 +57,18 @@ void Worley(double u, double v, int cells, uint32_t seed, double* f1, double* f2
 V3 Hue(uint32_t h, const V3* palette, int n) { return palette[h % static_cast<uint32_t>(n)]; }
 
 void Store(SImage& img, int x, int y, const V3& c, double a = 1.0) { img.Set(x, y, c.x, c.y, c.z, a); }
+
+// Calls body(x, y, u, v) for every pixel, rows in parallel; (u, v) is the
+// pixel's centre in the unit square.
+template <typename F>
+void ForEachPixel(SImage& img, F body)
+{
+    ParallelFor(img.height, [&](int y) {
+        double v = (y + 0.5) / img.height;
+        for (int x = 0; x < img.width; ++x)
+            body(x, y, (x + 0.5) / img.width, v);
+    });
+}
 }
 
 V3 MaterialAlbedo(int material)
@@ -109,22 +122,18 @@ SImage PaintSand(uint32_t seed, int div)
 {
     const int n = 512 / div;
     SImage img(n, n, 3);
-    ParallelFor(n, [&](int y) {
-        for (int x = 0; x < n; ++x)
-        {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double warp = Tile(u, v, 4, 4, seed + 1, 3);
-            double ripple = std::sin(2 * Pi * (11 * u + 5 * v) + 3.0 * warp);
-            ripple = ripple > 0 ? ripple : 0.6 * ripple;
-            double patch = Tile(u, v, 6, 6, seed + 2, 4);
-            V3 col = Lerp(V3(0.88, 0.74, 0.56), V3(0.80, 0.62, 0.45), SmoothStep(-0.3, 0.5, patch));
-            double k = 1.0 + 0.05 * ripple + 0.06 * PixelNoise(x, y, seed);
-            col = col * k;
-            // Scattered dark grains.
-            if (PixelNoise(x, y, seed + 9) > 0.985)
-                col = col * 0.7;
-            Store(img, x, y, col);
-        }
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double warp = Tile(u, v, 4, 4, seed + 1, 3);
+        double ripple = std::sin(2 * Pi * (11 * u + 5 * v) + 3.0 * warp);
+        ripple = ripple > 0 ? ripple : 0.6 * ripple;
+        double patch = Tile(u, v, 6, 6, seed + 2, 4);
+        V3 col = Lerp(V3(0.88, 0.74, 0.56), V3(0.80, 0.62, 0.45), SmoothStep(-0.3, 0.5, patch));
+        double k = 1.0 + 0.05 * ripple + 0.06 * PixelNoise(x, y, seed);
+        col = col * k;
+        // Scattered dark grains.
+        if (PixelNoise(x, y, seed + 9) > 0.985)
+            col = col * 0.7;
+        Store(img, x, y, col);
     });
     return img;
 }
@@ -135,32 +144,28 @@ SImage PaintScree(uint32_t seed, int div)
     SImage img(n, n, 3);
     static const V3 s_Stones[] = {V3(0.70, 0.44, 0.31), V3(0.80, 0.62, 0.46), V3(0.62, 0.40, 0.30), V3(0.86, 0.76, 0.62),
                                   V3(0.56, 0.46, 0.42), V3(0.76, 0.52, 0.38)};
-    ParallelFor(n, [&](int y) {
-        for (int x = 0; x < n; ++x)
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        V3 matrix = V3(0.80, 0.64, 0.48) * (1.0 + 0.08 * Tile(u, v, 8, 8, seed + 1, 3));
+        double f1, f2;
+        uint32_t id;
+        Worley(u, v, 28, seed + 2, &f1, &f2, &id);
+        double size = 0.25 + 0.25 * ((id >> 8 & 0xFF) / 255.0);
+        double edge = f2 - f1;
+        V3 col = matrix;
+        if (edge > 0.06 && f1 < size + 0.2)
         {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            V3 matrix = V3(0.80, 0.64, 0.48) * (1.0 + 0.08 * Tile(u, v, 8, 8, seed + 1, 3));
-            double f1, f2;
-            uint32_t id;
-            Worley(u, v, 28, seed + 2, &f1, &f2, &id);
-            double size = 0.25 + 0.25 * ((id >> 8 & 0xFF) / 255.0);
-            double edge = f2 - f1;
-            V3 col = matrix;
-            if (edge > 0.06 && f1 < size + 0.2)
-            {
-                V3 stone = Hue(id, s_Stones, 6);
-                double shade = 1.05 - 0.6 * f1;
-                col = Lerp(matrix, stone * shade, SmoothStep(0.06, 0.14, edge));
-            }
-            // Small grit between the stones.
-            double f1b, f2b;
-            uint32_t idb;
-            Worley(u, v, 96, seed + 3, &f1b, &f2b, &idb);
-            if (f2b - f1b > 0.2 && (idb & 3) == 0)
-                col = col * 0.85;
-            col = col * (1.0 + 0.04 * PixelNoise(x, y, seed));
-            Store(img, x, y, col);
+            V3 stone = Hue(id, s_Stones, 6);
+            double shade = 1.05 - 0.6 * f1;
+            col = Lerp(matrix, stone * shade, SmoothStep(0.06, 0.14, edge));
         }
+        // Small grit between the stones.
+        double f1b, f2b;
+        uint32_t idb;
+        Worley(u, v, 96, seed + 3, &f1b, &f2b, &idb);
+        if (f2b - f1b > 0.2 && (idb & 3) == 0)
+            col = col * 0.85;
+        col = col * (1.0 + 0.04 * PixelNoise(x, y, seed));
+        Store(img, x, y, col);
     });
     return img;
 }
@@ -169,32 +174,28 @@ SImage PaintRiverBed(uint32_t seed, int div)
 {
     const int n = 512 / div;
     SImage img(n, n, 3);
-    ParallelFor(n, [&](int y) {
-        for (int x = 0; x < n; ++x)
-        {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double f1, f2;
-            uint32_t id;
-            // Warped cells: mud plates of uneven shapes.
-            double wu = u + 0.012 * Tile(u, v, 8, 8, seed + 1, 2);
-            double wv = v + 0.012 * Tile(u, v, 8, 8, seed + 2, 2);
-            Worley(wu, wv, 18, seed + 3, &f1, &f2, &id);
-            double edge = f2 - f1;
-            double plate = 0.96 + 0.07 * ((id & 0xFF) / 255.0 - 0.5);
-            V3 col = V3(0.84, 0.78, 0.68) * plate;
-            // Curled plate rims catch light; cracks are dark.
-            col = col * (1.0 + 0.06 * (1.0 - SmoothStep(0.0, 0.25, edge)));
-            double crack = 1.0 - SmoothStep(0.015, 0.05, edge);
-            col = Lerp(col, V3(0.42, 0.36, 0.30), crack * 0.85);
-            // A few rounded pebbles washed in.
-            double p1, p2;
-            uint32_t pid;
-            Worley(u, v, 40, seed + 4, &p1, &p2, &pid);
-            if ((pid & 7) == 0 && p1 < 0.22)
-                col = Lerp(col, V3(0.62, 0.56, 0.52) * (1.1 - 1.2 * p1), SmoothStep(0.22, 0.16, p1));
-            col = col * (1.0 + 0.03 * PixelNoise(x, y, seed) + 0.05 * Tile(u, v, 4, 4, seed + 5, 3));
-            Store(img, x, y, col);
-        }
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double f1, f2;
+        uint32_t id;
+        // Warped cells: mud plates of uneven shapes.
+        double wu = u + 0.012 * Tile(u, v, 8, 8, seed + 1, 2);
+        double wv = v + 0.012 * Tile(u, v, 8, 8, seed + 2, 2);
+        Worley(wu, wv, 18, seed + 3, &f1, &f2, &id);
+        double edge = f2 - f1;
+        double plate = 0.96 + 0.07 * ((id & 0xFF) / 255.0 - 0.5);
+        V3 col = V3(0.84, 0.78, 0.68) * plate;
+        // Curled plate rims catch light; cracks are dark.
+        col = col * (1.0 + 0.06 * (1.0 - SmoothStep(0.0, 0.25, edge)));
+        double crack = 1.0 - SmoothStep(0.015, 0.05, edge);
+        col = Lerp(col, V3(0.42, 0.36, 0.30), crack * 0.85);
+        // A few rounded pebbles washed in.
+        double p1, p2;
+        uint32_t pid;
+        Worley(u, v, 40, seed + 4, &p1, &p2, &pid);
+        if ((pid & 7) == 0 && p1 < 0.22)
+            col = Lerp(col, V3(0.62, 0.56, 0.52) * (1.1 - 1.2 * p1), SmoothStep(0.22, 0.16, p1));
+        col = col * (1.0 + 0.03 * PixelNoise(x, y, seed) + 0.05 * Tile(u, v, 4, 4, seed + 5, 3));
+        Store(img, x, y, col);
     });
     return img;
 }
@@ -203,28 +204,24 @@ SImage PaintCaprock(uint32_t seed, int div)
 {
     const int n = 512 / div;
     SImage img(n, n, 3);
-    ParallelFor(n, [&](int y) {
-        for (int x = 0; x < n; ++x)
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double m = Tile(u, v, 5, 5, seed + 1, 5);
+        V3 col = Lerp(V3(0.82, 0.62, 0.46), V3(0.70, 0.48, 0.34), SmoothStep(-0.4, 0.5, m));
+        // Faint cross-bedding lines.
+        double bed = std::sin(2 * Pi * (7 * u - 3 * v) + 4.0 * Tile(u, v, 3, 3, seed + 2, 2));
+        col = col * (1.0 + 0.03 * bed + 0.05 * PixelNoise(x, y, seed));
+        // Scrub: dark olive bushes with a shadowed side.
+        double f1, f2;
+        uint32_t id;
+        Worley(u, v, 20, seed + 3, &f1, &f2, &id);
+        double r = 0.12 + 0.14 * ((id >> 4 & 0xFF) / 255.0);
+        if ((id & 3) == 0 && f1 < r)
         {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double m = Tile(u, v, 5, 5, seed + 1, 5);
-            V3 col = Lerp(V3(0.82, 0.62, 0.46), V3(0.70, 0.48, 0.34), SmoothStep(-0.4, 0.5, m));
-            // Faint cross-bedding lines.
-            double bed = std::sin(2 * Pi * (7 * u - 3 * v) + 4.0 * Tile(u, v, 3, 3, seed + 2, 2));
-            col = col * (1.0 + 0.03 * bed + 0.05 * PixelNoise(x, y, seed));
-            // Scrub: dark olive bushes with a shadowed side.
-            double f1, f2;
-            uint32_t id;
-            Worley(u, v, 20, seed + 3, &f1, &f2, &id);
-            double r = 0.12 + 0.14 * ((id >> 4 & 0xFF) / 255.0);
-            if ((id & 3) == 0 && f1 < r)
-            {
-                double k = SmoothStep(r, r * 0.6, f1);
-                V3 bush = V3(0.30, 0.33, 0.20) * (1.0 + 0.25 * PixelNoise(x, y, seed + 4));
-                col = Lerp(col, bush, k);
-            }
-            Store(img, x, y, col);
+            double k = SmoothStep(r, r * 0.6, f1);
+            V3 bush = V3(0.30, 0.33, 0.20) * (1.0 + 0.25 * PixelNoise(x, y, seed + 4));
+            col = Lerp(col, bush, k);
         }
+        Store(img, x, y, col);
     });
     return img;
 }
@@ -233,13 +230,10 @@ SImage PaintDetails(uint32_t seed, int div)
 {
     const int n = 256 / div;
     SImage img(n, n, 3);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-        {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double g = 0.88 + 0.07 * Tile(u, v, 16, 16, seed + 1, 4) + 0.045 * PixelNoise(x, y, seed);
-            img.Set(x, y, g, g, g);
-        }
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double g = 0.88 + 0.07 * Tile(u, v, 16, 16, seed + 1, 4) + 0.045 * PixelNoise(x, y, seed);
+        img.Set(x, y, g, g, g);
+    });
     return img;
 }
 
@@ -247,17 +241,14 @@ SImage PaintSky(uint32_t seed, int div)
 {
     const int n = 256 / div;
     SImage img(n, n, 3);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-        {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double tone = Tile(u, v, 3, 3, seed + 1, 3);
-            V3 col = Lerp(V3(0.36, 0.55, 0.84), V3(0.50, 0.66, 0.90), SmoothStep(-0.6, 0.6, tone));
-            // Thin high cirrus, stretched along one axis.
-            double wisp = Tile(u, v, 2, 8, seed + 2, 5, 0.6);
-            col = Lerp(col, V3(0.93, 0.95, 0.98), 0.28 * SmoothStep(0.15, 0.6, wisp));
-            Store(img, x, y, col);
-        }
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double tone = Tile(u, v, 3, 3, seed + 1, 3);
+        V3 col = Lerp(V3(0.36, 0.55, 0.84), V3(0.50, 0.66, 0.90), SmoothStep(-0.6, 0.6, tone));
+        // Thin high cirrus, stretched along one axis.
+        double wisp = Tile(u, v, 2, 8, seed + 2, 5, 0.6);
+        col = Lerp(col, V3(0.93, 0.95, 0.98), 0.28 * SmoothStep(0.15, 0.6, wisp));
+        Store(img, x, y, col);
+    });
     return img;
 }
 
@@ -265,18 +256,15 @@ SImage PaintClouds(uint32_t seed, int div)
 {
     const int n = 256 / div;
     SImage img(n, n, 4);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-        {
-            double u = (x + 0.5) / n, v = (y + 0.5) / n;
-            double d = Tile(u, v, 4, 4, seed + 1, 6, 0.55);
-            double alpha = SmoothStep(-0.06, 0.30, d);
-            // Lit tops, grey bellies: compare with the density a little further on.
-            double ahead = Tile(u + 0.012, v + 0.012, 4, 4, seed + 1, 6, 0.55);
-            double shade = Clamp(0.86 + 2.2 * (d - ahead), 0.62, 1.0);
-            V3 col = V3(0.97, 0.97, 0.99) * shade;
-            Store(img, x, y, col, alpha * 0.92);
-        }
+    ForEachPixel(img, [&](int x, int y, double u, double v) {
+        double d = Tile(u, v, 4, 4, seed + 1, 6, 0.55);
+        double alpha = SmoothStep(-0.06, 0.30, d);
+        // Lit tops, grey bellies: compare with the density a little further on.
+        double ahead = Tile(u + 0.012, v + 0.012, 4, 4, seed + 1, 6, 0.55);
+        double shade = Clamp(0.86 + 2.2 * (d - ahead), 0.62, 1.0);
+        V3 col = V3(0.97, 0.97, 0.99) * shade;
+        Store(img, x, y, col, alpha * 0.92);
+    });
     return img;
 }
 

@@ -184,18 +184,6 @@ bool ParseSequence(const std::string& text, SSequenceFile* out)
     return bones && anim;
 }
 
-math::vector SplinePos(const SSequenceFile& seq, int bone, float f)
-{
-    // The looped evaluation: indices around floor(f), wrapping over the frames.
-    const int n = static_cast<int>(seq.pos.size());
-    const float base = std::floor(f);
-    const float s = f - base;
-    const int i1 = static_cast<int>(static_cast<unsigned>(base) % static_cast<unsigned>(n));
-    const int i0 = i1 == 0 ? n - 1 : i1 - 1;
-    const int i2 = (i1 + 1) % n, i3 = (i1 + 2) % n;
-    return math::catmull_rom(seq.pos[i0][bone], seq.pos[i1][bone], seq.pos[i2][bone], seq.pos[i3][bone], s);
-}
-
 CHeightQuery::CHeightQuery(const STerrainFile& t) : m_T(t)
 {
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;

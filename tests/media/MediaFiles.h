@@ -46,9 +46,6 @@ struct SSequenceFile
 };
 bool ParseSequence(const std::string& text, SSequenceFile* out);
 
-// The looped Catmull-Rom position of a bone at a frame position f (frames).
-math::vector SplinePos(const SSequenceFile& seq, int bone, float f);
-
 // Surface height of a height-field mesh at (x, y); false outside it.
 class CHeightQuery
 {

@@ -2,6 +2,7 @@
 // and the chase eye clear of the rock over whole laps.
 #include "media/MediaFiles.h"
 
+#include "anim/Sequence.h"
 #include "core/ChaseCamera.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,29 @@ enum { Classic = 0, PteroCamera = 1, Ptero = 2 };
 struct SFixture
 {
     SSequenceFile seq;
+    CSequence path;  // the same file, evaluated as the saver does
     STerrainFile terrain;
     std::unique_ptr<CHeightQuery> heights;
 };
 
-const SFixture& Fix()
+SFixture& Fix()
 {
     static SFixture s_Fix;
     static bool s_bOk = OpenShippedPack() && ParseSequence(Entry("models/camera.ani"), &s_Fix.seq) &&
-                        ParseTerrain(Entry("models/canyon.smd"), &s_Fix.terrain);
+                        s_Fix.path.Load("models/camera.ani") && ParseTerrain(Entry("models/canyon.smd"), &s_Fix.terrain);
     EXPECT_TRUE(s_bOk);
     if (s_bOk && !s_Fix.heights)
         s_Fix.heights.reset(new CHeightQuery(s_Fix.terrain));
     return s_Fix;
+}
+
+// A bone's position on the looped path at frame position f.
+math::vector SplinePos(int bone, float f)
+{
+    CSequence& path = Fix().path;
+    path.CalcBoneMatrices(f, 1.0f);
+    const math::matrix m = path.GetBoneMatrix(bone);
+    return math::vector(m.m[12], m.m[13], m.m[14]);
 }
 
 // How far a point is above the rock (very negative: outside the terrain).
@@ -66,10 +77,10 @@ TEST(CameraRecording, PathsAreSmoothAllTheWayRound)
     {
         double minStep = 1e9, maxStep = 0, maxTurn = 0;
         const float dt = 0.1f;
-        math::vector prev = SplinePos(s, bone, 0), prevDir(0, 0, 0);
+        math::vector prev = SplinePos(bone, 0), prevDir(0, 0, 0);
         for (float f = dt; f <= frames + 1.0f; f += dt)
         {
-            math::vector p = SplinePos(s, bone, f);
+            math::vector p = SplinePos(bone, f);
             math::vector d = p - prev;
             double step = math::length(d);
             minStep = std::fmin(minStep, step);
@@ -95,7 +106,7 @@ TEST(CameraRecording, BonesLookTheWayTheyFly)
         {
             math::matrix m = math::gen_euler_matrix(s.rot[i][bone]);
             math::vector x(m.m[0], m.m[1], m.m[2]), y(m.m[4], m.m[5], m.m[6]), z(m.m[8], m.m[9], m.m[10]);
-            math::vector travel = math::normalize(SplinePos(s, bone, i + 0.5f) - SplinePos(s, bone, static_cast<float>(i)));
+            math::vector travel = math::normalize(SplinePos(bone, i + 0.5f) - SplinePos(bone, static_cast<float>(i)));
             if (bone == Classic)
             {
                 // Looks along -x, z up.
@@ -123,7 +134,7 @@ TEST(CameraRecording, ChaseEyeStaysClearOfTheRockOverWholeLaps)
         for (double F = 0; F < lap + 45.0; F += 0.05)
         {
             const float t = static_cast<float>(offset + F);
-            const math::vector target = SplinePos(s, PteroCamera, rate * t);
+            const math::vector target = SplinePos(PteroCamera, rate * t);
             const math::vector eye = CalcChaseEye(target, F);
             worstEye = std::fmin(worstEye, Clearance(eye));
             worstTarget = std::fmin(worstTarget, Clearance(target));
@@ -142,8 +153,8 @@ TEST(CameraRecording, FlockAndClassicCameraStayClear)
     float flock = 1e9f, classic = 1e9f;
     for (float f = 0; f < frames; f += 0.05f)
     {
-        flock = std::fmin(flock, Clearance(SplinePos(s, Ptero, f)));
-        classic = std::fmin(classic, Clearance(SplinePos(s, Classic, f)));
+        flock = std::fmin(flock, Clearance(SplinePos(Ptero, f)));
+        classic = std::fmin(classic, Clearance(SplinePos(Classic, f)));
     }
     EXPECT_GT(flock, 150.0f);   // the flock is drawn three times as large
     EXPECT_GT(classic, 40.0f);
