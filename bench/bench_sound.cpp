@@ -3,26 +3,20 @@
 // OpenAL Soft runs on its null backend, so no sound hardware is needed.
 #include "sound/Decoders.h"
 
+#include "support/FileBytes.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
 {
 const int kRate = 44100;
 const int kFrames = 2 * kRate;
-
-std::string ReadAll(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void Put(std::string* s, uint32_t v, int bytes)
 {
@@ -106,7 +100,7 @@ void Run(benchmark::State& state, const std::string& image, unsigned int (*creat
 
 void BM_OggStereo2s(benchmark::State& state)
 {
-    static const std::string image = ReadAll(KESTRUNE_BENCH_OGG);
+    static const std::string image = ReadFileBytes(KESTRUNE_BENCH_OGG);
     Run(state, image, &CreateBufferFromOggFileImage);
 }
 

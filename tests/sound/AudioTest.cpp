@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <algorithm>
 #include <unistd.h>
 
@@ -83,12 +82,6 @@ std::string WaveOutPath()
 bool NoAudioDevice()
 {
     return g_WaveConfig.m_bNoAudio;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool ReadWaveOut(SWaveOut* out)

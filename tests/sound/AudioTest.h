@@ -4,6 +4,8 @@
 // KESTRUNE_TEST_NO_AUDIO set, the process gets no usable driver instead.
 #pragma once
 
+#include "support/FileBytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,5 @@ int PeakOf(const SWaveOut& wave);
 // scale) and a period of 16 << c frames.
 std::string MakeWav(int channels, int bits, int rate, int frames, float amplitude = 0.25f);
 
-// Whole file as bytes; empty when missing.
-std::string ReadFileBytes(const std::string& path);
 // The Ogg Vorbis fixture of that name, made at build time.
 std::string OggFixture(const char* name);
