@@ -4,6 +4,7 @@
 #include "sound/Decoders.h"
 
 #include "support/FileBytes.h"
+#include "support/WavImage.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -17,31 +18,6 @@ namespace
 {
 const int kRate = 44100;
 const int kFrames = 2 * kRate;
-
-void Put(std::string* s, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-std::string StereoWav()
-{
-    uint32_t dataSize = kFrames * 4;
-    std::string s = "RIFF";
-    Put(&s, 36 + dataSize, 4);
-    s += "WAVEfmt ";
-    Put(&s, 16, 4);
-    Put(&s, 1, 2);
-    Put(&s, 2, 2);
-    Put(&s, kRate, 4);
-    Put(&s, kRate * 4, 4);
-    Put(&s, 4, 2);
-    Put(&s, 16, 2);
-    s += "data";
-    Put(&s, dataSize, 4);
-    s.append(dataSize, '\0');
-    return s;
-}
 
 // One device and context for the whole run.
 struct SOpenAL
@@ -106,7 +82,7 @@ void BM_OggStereo2s(benchmark::State& state)
 
 void BM_WavStereo2s(benchmark::State& state)
 {
-    static const std::string image = StereoWav();
+    static const std::string image = MakeWav(2, 16, kRate, kFrames);
     Run(state, image, &CreateBufferFromWavFileImage);
 }
 }  // namespace
