@@ -3,10 +3,10 @@
 // with the terrain's ray test and its sprites lie on the line from the sun
 // through the screen centre.
 #include "core/Drawer.h"
-#include "core/Time.h"
 
 #include "ImagePacks.h"
 #include "support/GLTestContext.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,6 @@
 
 namespace
 {
-double g_dNow = 100.0;
-double VirtualClock() { return g_dNow; }
-
 // A floor under the eye, and optionally a wall facing the eye across the
 // sun's ray at (50, 50, 100); both use a hidden shader and draw nothing.
 std::string Canyon(bool wall)
@@ -37,17 +34,14 @@ const char* kCamera = "bones { 0 ClassicCamera -1 } animation { frame 0 { 100 10
 class FlareScene : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetTimeSource(&VirtualClock); }
-    void TearDown() override
-    {
-        SetTimeSource(nullptr);
-        CPackReader::Init(ScenePackPath());
-    }
+    void TearDown() override { CPackReader::Init(ScenePackPath()); }
     void Frame(CDrawer& drawer)
     {
-        g_dNow += 1.0 / 30.0;
+        m_Clock.Advance(1.0 / 30.0);
         drawer.Draw();
     }
+
+    CVirtualClock m_Clock{100.0};
 };
 
 int Lit(const uint8_t* p) { return p[0] + p[1] + p[2]; }
