@@ -3,11 +3,11 @@
 // skeleton, each per call.
 #include "anim/Sequence.h"
 
+#include "support/Blob.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
@@ -34,9 +34,7 @@ std::string MakeSequence(int bones, int frames)
 
 bool Load(CSequence& seq, const std::string& text)
 {
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(text.size()));
-    std::memcpy(bytes, text.data(), text.size());
-    return seq.Load(std::unique_ptr<IData>(new _data(bytes, static_cast<int32_t>(text.size()))));
+    return seq.Load(Blob(text));
 }
 
 void BM_CameraSplineCalcBoneMatrices(benchmark::State& state)

@@ -4,10 +4,10 @@
 #include "core/Config.h"
 #include "core/Drawer.h"
 #include "core/ScreenSaver.h"
-#include "core/Time.h"
 #include "resources/PackReader.h"
 
 #include "support/GLTestContext.h"
+#include "support/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +15,6 @@
 
 namespace
 {
-double g_dClock = 0;
-double VirtualClock() { return g_dClock; }
-
 void BM_Frame(benchmark::State& state)
 {
     const char* pack = std::getenv("KESTRUNE_PACK");
@@ -32,7 +29,7 @@ void BM_Frame(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    SetTimeSource(&VirtualClock);
+    CVirtualClock clock;
     SCONFIG config;
     config.m_nEnableSounds = 0;
     CScreenSaver saver;
@@ -44,12 +41,11 @@ void BM_Frame(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        g_dClock += 1.0 / 30.0;
+        clock.Advance(1.0 / 30.0);
         saver.Draw();
         glFinish();
     }
     saver.Done();
-    SetTimeSource(nullptr);
     CPackReader::Done();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

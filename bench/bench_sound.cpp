@@ -3,51 +3,21 @@
 // OpenAL Soft runs on its null backend, so no sound hardware is needed.
 #include "sound/Decoders.h"
 
+#include "support/FileBytes.h"
+#include "support/WavImage.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
 {
 const int kRate = 44100;
 const int kFrames = 2 * kRate;
-
-std::string ReadAll(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Put(std::string* s, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-std::string StereoWav()
-{
-    uint32_t dataSize = kFrames * 4;
-    std::string s = "RIFF";
-    Put(&s, 36 + dataSize, 4);
-    s += "WAVEfmt ";
-    Put(&s, 16, 4);
-    Put(&s, 1, 2);
-    Put(&s, 2, 2);
-    Put(&s, kRate, 4);
-    Put(&s, kRate * 4, 4);
-    Put(&s, 4, 2);
-    Put(&s, 16, 2);
-    s += "data";
-    Put(&s, dataSize, 4);
-    s.append(dataSize, '\0');
-    return s;
-}
 
 // One device and context for the whole run.
 struct SOpenAL
@@ -106,13 +76,13 @@ void Run(benchmark::State& state, const std::string& image, unsigned int (*creat
 
 void BM_OggStereo2s(benchmark::State& state)
 {
-    static const std::string image = ReadAll(KESTRUNE_BENCH_OGG);
+    static const std::string image = ReadFileBytes(KESTRUNE_BENCH_OGG);
     Run(state, image, &CreateBufferFromOggFileImage);
 }
 
 void BM_WavStereo2s(benchmark::State& state)
 {
-    static const std::string image = StereoWav();
+    static const std::string image = MakeWav(2, 16, kRate, kFrames);
     Run(state, image, &CreateBufferFromWavFileImage);
 }
 }  // namespace

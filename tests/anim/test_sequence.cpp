@@ -3,6 +3,7 @@
 #include "anim/Sequence.h"
 #include "resources/PackReader.h"
 
+#include "support/Blob.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -31,13 +31,6 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { 
 
 namespace
 {
-std::unique_ptr<IData> Blob(const std::string& text)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(text.size() + 1));
-    std::memcpy(bytes, text.data(), text.size());
-    return std::unique_ptr<IData>(new _data(bytes, static_cast<int32_t>(text.size())));
-}
-
 bool LoadText(CSequence& seq, const std::string& text)
 {
     return seq.Load(Blob(text));

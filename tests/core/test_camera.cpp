@@ -5,25 +5,17 @@
 #include "core/Drawer.h"
 #include "sound/SoundLayer.h"
 
+#include "support/Blob.h"
 #include "support/GLTestContext.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
 {
-std::unique_ptr<IData> Blob(const std::string& text)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(text.size() + 1));
-    std::memcpy(bytes, text.data(), text.size());
-    return std::unique_ptr<IData>(new _data(bytes, static_cast<int32_t>(text.size())));
-}
-
 // One frame, so the pose is the same at every path time (whatever the
 // director's random start offset): the chased rig at (300, 200, 100), the
 // classic rig at (100, 50, 30) turned a quarter about z, so that it looks

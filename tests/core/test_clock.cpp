@@ -3,28 +3,21 @@
 #include "core/Time.h"
 
 #include "support/GLTestContext.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-double g_dNow = 1000.0;
-double VirtualClock() { return g_dNow; }
-
 struct ClockTest : ::testing::Test
 {
-    void SetUp() override
-    {
-        g_dNow = 1000.0;
-        SetTimeSource(&VirtualClock);
-    }
-    void TearDown() override { SetTimeSource(nullptr); }
-
     void Frame(CDrawer& drawer, double seconds)
     {
-        g_dNow += seconds;
+        m_Clock.Advance(seconds);
         drawer.Draw();
     }
+
+    CVirtualClock m_Clock{1000.0};
 };
 }  // namespace
 
@@ -55,7 +48,7 @@ TEST_F(ClockTest, FirstFrameMeasuresOnlyTheTimeSinceLoading)
     CGLTestContext gl;
     ASSERT_TRUE(gl.Ok());
     CDrawer drawer;       // constructed at t = 1000
-    g_dNow += 5.0;        // a long load
+    m_Clock.Advance(5.0);  // a long load
     SCONFIG config;
     ASSERT_TRUE(drawer.Init(&config));
     Frame(drawer, 0.02);
@@ -74,7 +67,7 @@ TEST_F(ClockTest, FailedDirectorStillAdvancesItsClocks)
     Frame(drawer, 3.0);
     Frame(drawer, 3.0);
     EXPECT_DOUBLE_EQ(drawer.GetFrameTime(), 3.0);
-    EXPECT_DOUBLE_EQ(drawer.GetTime(), g_dNow);
+    EXPECT_DOUBLE_EQ(drawer.GetTime(), m_Clock.Now());
     EXPECT_DOUBLE_EQ(drawer.GetFilteredFrameTime(), 0.1);
     EXPECT_NEAR(drawer.GetFilteredTime(), 0.2, 1e-12);
 }

@@ -3,20 +3,19 @@
 // with the terrain's ray test and its sprites lie on the line from the sun
 // through the screen centre.
 #include "core/Drawer.h"
-#include "core/Time.h"
 
 #include "ImagePacks.h"
 #include "support/GLTestContext.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 namespace
 {
-double g_dNow = 100.0;
-double VirtualClock() { return g_dNow; }
-
 // A floor under the eye, and optionally a wall facing the eye across the
 // sun's ray at (50, 50, 100); both use a hidden shader and draw nothing.
 std::string Canyon(bool wall)
@@ -34,20 +33,26 @@ std::string Canyon(bool wall)
 // side of the sun's direction (-1, -1, 1).
 const char* kCamera = "bones { 0 ClassicCamera -1 } animation { frame 0 { 100 100 50 0 0.6154797 0.5853982 } }";
 
+// The scene's pack, with or without the wall, opened as the process-wide pack.
+std::unique_ptr<CTestPack> OpenScene(bool wall)
+{
+    return scenepack::Open({{"models/canyon.smd", Canyon(wall)},
+                            {"models/camera.ani", kCamera},
+                            {"textures/sky.png", scenepack::PlainPng(0, 0, 0)},
+                            {"textures/fog.tga", scenepack::ClearTga()}});
+}
+
 class FlareScene : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetTimeSource(&VirtualClock); }
-    void TearDown() override
-    {
-        SetTimeSource(nullptr);
-        CPackReader::Init(ScenePackPath());
-    }
+    void TearDown() override { CPackReader::Init(ScenePackPath()); }
     void Frame(CDrawer& drawer)
     {
-        g_dNow += 1.0 / 30.0;
+        m_Clock.Advance(1.0 / 30.0);
         drawer.Draw();
     }
+
+    CVirtualClock m_Clock{100.0};
 };
 
 int Lit(const uint8_t* p) { return p[0] + p[1] + p[2]; }
@@ -64,10 +69,7 @@ TEST_F(FlareScene, FadesWithTheTraceAndLiesAlongTheLine)
 
     // Open sky: the flare fades in over about 0.1 s and stays.
     {
-        auto pack = scenepack::Open({{"models/canyon.smd", Canyon(false)},
-                                     {"models/camera.ani", kCamera},
-                                     {"textures/sky.png", scenepack::PlainPng(0, 0, 0)},
-                                     {"textures/fog.tga", scenepack::ClearTga()}});
+        auto pack = OpenScene(false);
         ASSERT_TRUE(pack);
         CDrawer drawer;
         ASSERT_TRUE(drawer.Init(&config));
@@ -88,8 +90,7 @@ TEST_F(FlareScene, FadesWithTheTraceAndLiesAlongTheLine)
         float sx = 0, sy = 0, sz = 0;
         const math::vector sun = drawer.Eye() + math::vector(-5000, -5000, 5000);
         ASSERT_TRUE(drawer.ProjectVertex(sun.x, sun.y, sun.z, &sx, &sy, &sz));
-        ASSERT_GT(std::abs(sx - 0.5f), 0.05f) << sx << " " << sy;
-        std::cerr << "SUN " << sx << " " << sy << "\n";  // off centre, so the line has a length
+        ASSERT_GT(std::abs(sx - 0.5f), 0.05f) << sx << " " << sy;  // off centre, so the line has a length
         const std::vector<uint8_t> px = gl.ReadPixels();
         auto at = [&](float x, float y) { return Lit(CGLTestContext::At(px, w, int(x * w), int(y * h))); };
         EXPECT_GT(at(sx, sy), 60);
@@ -104,10 +105,7 @@ TEST_F(FlareScene, FadesWithTheTraceAndLiesAlongTheLine)
 
     // The same view with a wall across the sun's ray: nothing shows.
     {
-        auto pack = scenepack::Open({{"models/canyon.smd", Canyon(true)},
-                                     {"models/camera.ani", kCamera},
-                                     {"textures/sky.png", scenepack::PlainPng(0, 0, 0)},
-                                     {"textures/fog.tga", scenepack::ClearTga()}});
+        auto pack = OpenScene(true);
         ASSERT_TRUE(pack);
         CDrawer drawer;
         ASSERT_TRUE(drawer.Init(&config));

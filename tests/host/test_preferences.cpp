@@ -5,12 +5,12 @@
 #include "host/ScreenSaverDefaults.h"
 
 #include "host/TempDir.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +29,7 @@ protected:
         mkdir((m_Config.Path() + "/kestrune").c_str(), 0700);
         std::ofstream(m_Path, std::ios::binary) << text;
     }
-    std::string ReadStore() const
-    {
-        std::ifstream in(m_Path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string ReadStore() const { return ReadFileBytes(m_Path); }
     // readDefaults on a view that was never given a context: it touches only
     // the store and the record.
     SCONFIG Read(const SSettingOverrides* overrides = nullptr)
@@ -137,10 +131,7 @@ TEST_F(PreferencesTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
     store.setInteger(10, "SoundVolume");
     ASSERT_TRUE(store.synchronize());
 
-    std::ifstream old(keep);
-    std::stringstream oldText;
-    oldText << old.rdbuf();
-    EXPECT_EQ(oldText.str(), "SoundVolume=50\nEnableSounds=1\n");
+    EXPECT_EQ(ReadFileBytes(keep), "SoundVolume=50\nEnableSounds=1\n");
     EXPECT_EQ(Read().m_nSoundVolume, 10);
 
     struct stat st;

@@ -1,6 +1,7 @@
 // The kestrune program without a display: exit statuses and messages of bad
 // command lines, --help, and offscreen rendering to PNG.
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
@@ -8,19 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int CountLines(const std::string& text)
 {
     int lines = 0;
@@ -78,14 +69,14 @@ TEST(Program, RenderWritesTheSameBytesForTheSameOptions)
     }
     for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"})
     {
-        std::string first = ReadFile(a + name);
+        std::string first = ReadFileBytes(a + name);
         ASSERT_GT(first.size(), 8u) << name;
         EXPECT_EQ(first.compare(1, 3, "PNG"), 0);
-        EXPECT_EQ(first, ReadFile(b + name)) << name;
+        EXPECT_EQ(first, ReadFileBytes(b + name)) << name;
     }
     CChildProcess child({KestruneProgram(), "--render", single, "--size", "48x32", "--seconds", "0.1", "--start-time", "5"},
                         {"XDG_CONFIG_HOME=" + dir.Path()});
     ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
     // 0.1 s at 30 frames per second is three frames: the file gets the last.
-    EXPECT_EQ(ReadFile(single), ReadFile(a + "frame-000003.png"));
+    EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(a + "frame-000003.png"));
 }

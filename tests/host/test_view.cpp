@@ -7,6 +7,7 @@
 #include "host/OpenGLView.h"
 
 #include "host/TempDir.h"
+#include "support/GLTestContext.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -140,10 +141,9 @@ TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
     view->animateOneFrame();
-    std::vector<unsigned char> pixels(40 * 20 * 4);
-    glReadPixels(0, 0, 40, 20, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(40, 20);
     auto sum = [&](int x, int y) {
-        const unsigned char* p = &pixels[(y * 40 + x) * 4];
+        const uint8_t* p = CGLTestContext::At(pixels, 40, x, y);
         return p[0] + p[1] + p[2];
     };
     // Black around the picture; without "textures/err.png" the picture is white.

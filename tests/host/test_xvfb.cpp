@@ -76,8 +76,6 @@ protected:
             counts.push_back(std::stoi(m[1]));
         return counts;
     }
-    // Pixels of a root window as xwd sees them: true when every pixel of
-    // it is black.
     // True when the root window's top row is black: the error picture that a
     // saver without a pack draws leaves the top of the frame black.
     bool RootTopRowIsBlack(int screen)
@@ -86,10 +84,11 @@ protected:
         if (xwd.Wait(10) != 0)
             return false;
         const std::string& d = xwd.Stdout();
-        auto field = [&](int index) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + index * 4;
+        auto bigEndian = [&](size_t at) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + at;
             return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
         };
+        auto field = [&](int index) { return bigEndian(size_t(index) * 4); };
         if (d.size() < 100)
             return false;
         const uint32_t headerSize = field(0), height = field(5), byteOrder = field(7), bitsPerPixel = field(11),
@@ -100,9 +99,7 @@ protected:
             return false;
         for (size_t i = start; i + 4 <= start + bytesPerLine; i += 4)
         {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + i;
-            uint32_t pixel = byteOrder ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                                       : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            const uint32_t pixel = byteOrder ? bigEndian(i) : __builtin_bswap32(bigEndian(i));
             if (pixel & rgbMask)
                 return false;
         }

@@ -2,6 +2,7 @@
 // look-ups, decryption, inflation, CRC and size checks, and its lifecycle.
 #include "resources/PackReader.h"
 
+#include "support/FileBytes.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 namespace
@@ -282,8 +282,7 @@ TEST(PackDamage, DamagedEntriesAreEmptyAndThePackStaysUsable)
         {"good.txt", "still readable"},
     });
     ASSERT_TRUE(pack.Ok()) << pack.Error();
-    std::ifstream in(pack.Path(), std::ios::binary);
-    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string original = ReadFileBytes(pack.Path());
 
     // Unpatched, both entries read: what fails below fails for the patch.
     ASSERT_TRUE(CPackReader::Init(pack.Path().c_str()));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <algorithm>
 #include <unistd.h>
 
@@ -61,18 +60,6 @@ uint32_t U32(const std::string& s, size_t at)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-
-void PutU32(std::string* s, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-void PutU16(std::string* s, uint16_t v)
-{
-    s->push_back(static_cast<char>(v & 0xff));
-    s->push_back(static_cast<char>(v >> 8));
-}
 }  // namespace
 
 std::string WaveOutPath()
@@ -83,12 +70,6 @@ std::string WaveOutPath()
 bool NoAudioDevice()
 {
     return g_WaveConfig.m_bNoAudio;
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool ReadWaveOut(SWaveOut* out)
@@ -131,35 +112,6 @@ int PeakOf(const SWaveOut& wave)
     for (int16_t v : wave.m_Samples)
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     return peak;
-}
-
-std::string MakeWav(int channels, int bits, int rate, int frames, float amplitude)
-{
-    int bytesPerSample = bits / 8;
-    uint32_t dataSize = static_cast<uint32_t>(frames * channels * bytesPerSample);
-    std::string s = "RIFF";
-    PutU32(&s, 36 + dataSize);
-    s += "WAVEfmt ";
-    PutU32(&s, 16);
-    PutU16(&s, 1);
-    PutU16(&s, static_cast<uint16_t>(channels));
-    PutU32(&s, static_cast<uint32_t>(rate));
-    PutU32(&s, static_cast<uint32_t>(rate * channels * bytesPerSample));
-    PutU16(&s, static_cast<uint16_t>(channels * bytesPerSample));
-    PutU16(&s, static_cast<uint16_t>(bits));
-    s += "data";
-    PutU32(&s, dataSize);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            bool high = (i / (8 << c)) % 2 == 0;
-            float v = high ? amplitude : -amplitude;
-            if (bytesPerSample == 1)
-                s.push_back(static_cast<char>(static_cast<uint8_t>(128 + static_cast<int>(v * 127))));
-            else
-                PutU16(&s, static_cast<uint16_t>(static_cast<int16_t>(v * 32767)));
-        }
-    return s;
 }
 
 std::string OggFixture(const char* name)

@@ -4,6 +4,9 @@
 // KESTRUNE_TEST_NO_AUDIO set, the process gets no usable driver instead.
 #pragma once
 
+#include "support/FileBytes.h"
+#include "support/WavImage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,12 +28,5 @@ bool ReadWaveOut(SWaveOut* out);
 // The largest absolute sample of the file.
 int PeakOf(const SWaveOut& wave);
 
-// A canonical 44-byte-header PCM WAV image; 8-bit samples are unsigned.
-// Channel c holds a square wave of the given amplitude (a fraction of full
-// scale) and a period of 16 << c frames.
-std::string MakeWav(int channels, int bits, int rate, int frames, float amplitude = 0.25f);
-
-// Whole file as bytes; empty when missing.
-std::string ReadFileBytes(const std::string& path);
 // The Ogg Vorbis fixture of that name, made at build time.
 std::string OggFixture(const char* name);

@@ -31,12 +31,14 @@ public:
     void MakeCurrent() { g_EglOffscreenBackend.MakeCurrent(m_pContext); }
 
     // RGBA bytes, bottom row first (OpenGL's order).
-    std::vector<uint8_t> ReadPixels() const
+    std::vector<uint8_t> ReadPixels() const { return ReadPixels(m_nWidth, m_nHeight); }
+    // The same from whatever context is current, e.g. one a view made.
+    static std::vector<uint8_t> ReadPixels(int width, int height)
     {
-        std::vector<uint8_t> pixels(static_cast<size_t>(m_nWidth) * m_nHeight * 4);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
         glFinish();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_nWidth, m_nHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
     // One pixel, x from the left and y from the bottom.
