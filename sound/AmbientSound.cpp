@@ -7,6 +7,10 @@ CAmbientSound AmbientSound;
 
 void CAmbientSound::Init()
 {
+    // Open already: opening again would drop every sound made on the layer
+    // (and, but for sndInit's own guard, leave its device open).
+    if (m_bInitialized)
+        return;
     sndInit();
     m_bInitialized = true;
 }

@@ -7,7 +7,7 @@ class CAmbientSound
 public:
     CAmbientSound() : m_bInitialized(false) {}
 
-    // Opens the sound layer (silently without a device).
+    // Opens the sound layer (silently without a device); nothing while open.
     void Init();
     // Shuts the layer down if Init opened it.
     void Done();

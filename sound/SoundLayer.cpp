@@ -67,6 +67,10 @@ ALuint BufferFor(const char* name)
 
 bool sndInit()
 {
+    // An open layer is shut down first, so that its device, context, sources
+    // and buffers are released rather than lost.
+    if (snd::sndDevice || snd::sndContext)
+        sndDone();
     snd::BufferArray.clear();
     snd::NameArray.clear();
     snd::SourceArray.clear();

@@ -39,7 +39,7 @@ unsigned int CreateBufferFromWavFileImage(const char* image, unsigned int size)
     if (channels != 1 && channels != 2)
         return 0;
     uint32_t rate = ReadU32(p + 24);
-    int16_t bits = static_cast<int16_t>(ReadU16(p + 34));
+    const uint16_t bits = ReadU16(p + 34);
     uint32_t dataSize = ReadU32(p + 40);
     // 64-bit sum: a huge data size cannot wrap around and pass.
     if (static_cast<uint64_t>(kHeaderSize) + dataSize > size)
@@ -47,11 +47,15 @@ unsigned int CreateBufferFromWavFileImage(const char* image, unsigned int size)
     if (dataSize > 0x7fffffffu || rate > 0x7fffffffu)
         return 0;
 
+    // OpenAL takes 8- and 16-bit samples only; any other depth would play
+    // as noise if taken for one of them.
     ALenum format;
-    if (bits / 8 == 1)
+    if (bits == 8)
         format = channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
-    else
+    else if (bits == 16)
         format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    else
+        return 0;
 
     return CreateAlBuffer(format, p + kHeaderSize, static_cast<ALsizei>(dataSize), static_cast<ALsizei>(rate));
 }

@@ -132,6 +132,11 @@ TEST_F(DecoderTest, WavRejectsOtherLayouts)
         {"float format", [](std::string* s) { SetU16(s, 20, 3); }},
         {"three channels", [](std::string* s) { SetU16(s, 22, 3); }},
         {"no channels", [](std::string* s) { SetU16(s, 22, 0); }},
+        // Depths OpenAL has no format for would play as noise.
+        {"24 bits per sample", [](std::string* s) { SetU16(s, 34, 24); }},
+        {"32 bits per sample", [](std::string* s) { SetU16(s, 34, 32); }},
+        {"12 bits per sample", [](std::string* s) { SetU16(s, 34, 12); }},
+        {"no bits per sample", [](std::string* s) { SetU16(s, 34, 0); }},
         {"header cut short", [](std::string* s) { s->resize(43); }},
         {"empty", [](std::string* s) { s->clear(); }},
     };

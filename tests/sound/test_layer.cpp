@@ -1,9 +1,11 @@
 // The snd layer over a real pack and OpenAL Soft's wave-file device:
 // buffer sharing by exact name, the decoder chosen by the name's ending,
-// positional and listener-attached sounds, playback and the lifecycle.
+// positional and listener-attached sounds, playback and the lifecycle (with
+// the ambient sound controller's).
 #include "sound/SoundLayer.h"
 
 #include "resources/PackReader.h"
+#include "sound/AmbientSound.h"
 
 #include "AudioTest.h"
 #include "support/TestPack.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -260,4 +263,36 @@ TEST_F(LayerTest, ListenerStartsMutedAndFollowsTheCalls)
     EXPECT_EQ(p[2], 30.0f);
     EXPECT_EQ(o[1], 1.0f);
     EXPECT_EQ(o[5], 1.0f);
+}
+
+// Opening an open layer, directly or through the controller, leaves one
+// device open, not two: each open OpenAL Soft device runs a mixer thread of
+// its own, so the process's thread count tells how many are open.
+TEST_F(LayerTest, OpeningAnOpenLayerLeavesNoDeviceBehind)
+{
+    const auto threads = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            n += entry.is_directory();
+        return n;
+    };
+    sndDone();
+    const size_t closed = threads();
+    ASSERT_TRUE(sndInit());
+    const size_t open = threads();
+    ASSERT_GT(open, closed);
+    ASSERT_TRUE(sndInit());
+    EXPECT_EQ(threads(), open);
+    sndDone();
+    EXPECT_EQ(threads(), closed);
+
+    // The controller keeps the open layer, and the sounds made on it.
+    AmbientSound.Init();
+    const int handle = sndCreate("tone.wav", 0);
+    ASSERT_GE(handle, 0);
+    AmbientSound.Init();
+    EXPECT_EQ(threads(), open);
+    EXPECT_TRUE(sndPlay(handle, false));
+    AmbientSound.Done();
+    EXPECT_EQ(threads(), closed);
 }
