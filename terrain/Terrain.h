@@ -5,7 +5,9 @@
 #pragma once
 
 #include "anim/Math.h"
+#include "resources/Data.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,8 @@ public:
     // Reads and parses the pack entry, builds the ray grid and prepares the
     // mesh for drawing. Needs a current OpenGL context for the textures.
     bool Load(const char* name, ISys* sys);
+    // The same from a blob already read (owned, released before returning).
+    bool Load(std::unique_ptr<IData> blob, ISys* sys);
     // The textures belong to the director's registry: nothing to release.
     void Done();
     // Draws every visible batch; the caller has set matrices, colour and fog.
@@ -83,6 +87,7 @@ public:
 private:
     bool _Parse(const unsigned char* data, unsigned int size);
     bool _CheckMesh() const;
+    void _ClearDrawLists();
     void _TraceInit();
     bool _SetupModel();
     void _FindShadowTC();

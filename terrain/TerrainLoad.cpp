@@ -151,6 +151,11 @@ void CTerrain::Done() {}
 
 bool CTerrain::Load(const char* name, ISys* sys)
 {
+    return Load(sys ? CPackReader::LoadData(name) : nullptr, sys);
+}
+
+bool CTerrain::Load(std::unique_ptr<IData> blob, ISys* sys)
+{
     m_pSys = sys;
     if (!sys)
         return false;
@@ -158,8 +163,8 @@ bool CTerrain::Load(const char* name, ISys* sys)
     m_Vertices.clear();
     m_Faces.clear();
     m_Shadows.clear();
+    _ClearDrawLists();
 
-    std::unique_ptr<IData> blob = CPackReader::LoadData(name);
     if (!blob)
         return false;
     if (!_Parse(blob->GetData(), static_cast<unsigned int>(blob->GetSize())))
@@ -169,7 +174,20 @@ bool CTerrain::Load(const char* name, ISys* sys)
     if (!_CheckMesh())
         return false;
     _TraceInit();
-    return _SetupModel();
+    if (_SetupModel())
+        return true;
+    _ClearDrawLists();
+    return false;
+}
+
+// The lists made from the faces go with every load and with a failed
+// preparation: the sorted faces point into m_Faces, which a load empties and
+// refills, and a half-prepared terrain must not be drawn.
+void CTerrain::_ClearDrawLists()
+{
+    m_Batches.clear();
+    m_SortedFaces.clear();
+    m_DrawVertices.clear();
 }
 
 bool CTerrain::_Parse(const unsigned char* data, unsigned int size)

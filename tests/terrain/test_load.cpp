@@ -83,6 +83,37 @@ TEST_F(TerrainTest, FailsWithoutServicesOrEntry)
     EXPECT_FALSE(m_Terrain.Load("models/nothing.smd", &m_Sys));
 }
 
+// A failed load after a good one leaves nothing to draw: the sorted faces,
+// the batches and the draw vertices of the first load would otherwise point
+// into a face list that the second load has emptied and refilled. Whether
+// the parse, the mesh check or a texture fails, the lists are empty and a
+// draw touches nothing.
+TEST_F(TerrainTest, FailedLoadAfterAGoodOneLeavesNothingToDraw)
+{
+    const std::string many = "faces {\n" + [] {
+        std::string faces;
+        for (int i = 0; i < 100; ++i)
+            faces += " 0 1 2 0\n";
+        return faces;
+    }() + "}\n";
+    const std::string failures[] = {
+        S + V + many + "shadows {",                       // the parse fails
+        S + V + many + "faces {\n 0 1 9 0\n}\n",          // the mesh check fails
+        "shaders {\n 0 gone.jpg\n}\n" + V + many,          // a texture is missing
+    };
+    m_Sys.m_Missing.insert("gone.jpg");
+    for (const std::string& text : failures)
+    {
+        ASSERT_TRUE(LoadText(S + V + F + F));
+        ASSERT_EQ(m_Terrain.SortedFaces().size(), 2u);
+        EXPECT_FALSE(LoadText(text));
+        EXPECT_TRUE(m_Terrain.SortedFaces().empty());
+        EXPECT_TRUE(m_Terrain.Batches().empty());
+        EXPECT_TRUE(m_Terrain.DrawVertices().empty());
+        m_Terrain.Draw();
+    }
+}
+
 // The example terrain: two shaders (one hidden), a shadow page, a triangle
 // whose shadow rectangle begins at texel (16, 40).
 TEST_F(TerrainTest, StoresTheExample)
