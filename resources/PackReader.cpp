@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 unzFile CPackReader::m_Zip = nullptr;
 
@@ -20,13 +21,19 @@ const size_t MaxNameLength = 255;
 const uLong MaxEntrySize = 256ul * 1024 * 1024;
 // Raw bytes are read through a buffer of this size.
 const unsigned ReadChunk = 64 * 1024;
+// Bytes in the open archive: no entry's data reaches past them.
+uint64_t g_nArchiveSize = 0;
 }  // namespace
 
 bool CPackReader::Init(const char* path)
 {
     Done();
-    if (path)
+    struct stat st;
+    if (path && stat(path, &st) == 0 && st.st_size > 0)
+    {
+        g_nArchiveSize = static_cast<uint64_t>(st.st_size);
         m_Zip = unzOpen(path);
+    }
     return m_Zip != nullptr;
 }
 
@@ -35,6 +42,7 @@ void CPackReader::Done()
     if (m_Zip)
         unzClose(m_Zip);
     m_Zip = nullptr;
+    g_nArchiveSize = 0;
 }
 
 std::unique_ptr<IData> CPackReader::LoadData(const char* name)
@@ -55,8 +63,11 @@ IData* CPackReader::_LoadFromPack(const char* name)
         buffer[i] = name[i] == '\\' ? '/' : name[i];
     buffer[length] = '\0';
 
-    // 2: compare ignoring ASCII case; the first match in directory order wins.
-    if (unzLocateFile(m_Zip, buffer, 2) != UNZ_OK)
+    // minizip keeps a failed directory walk as a state that fails every
+    // later look-up (a directory shorter than its end record says ends the
+    // walk for a missing name that way); starting over from the first entry
+    // clears it. 2: compare ignoring ASCII case; the first match wins.
+    if (unzGoToFirstFile(m_Zip) != UNZ_OK || unzLocateFile(m_Zip, buffer, 2) != UNZ_OK)
         return nullptr;
     unz_file_info info;
     if (unzGetCurrentFileInfo(m_Zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -69,15 +80,19 @@ IData* CPackReader::_LoadFromPack(const char* name)
     const int method = static_cast<int>(info.compression_method);
     if (method != CZipEntryDecoder::MethodStored && method != CZipEntryDecoder::MethodDeflated)
         return nullptr;
+    // Memory is taken only for what the archive's bytes can hold.
     uLong rawLeft = info.compressed_size;
-    if (rawLeft < CZipCrypt::HeaderSize)
-        return nullptr;
-    if (method == CZipEntryDecoder::MethodStored && rawLeft != size + CZipCrypt::HeaderSize)
+    if (rawLeft > g_nArchiveSize || !CZipEntryDecoder::SizeFits(method, rawLeft, size))
         return nullptr;
 
     int rawMethod = 0;
     if (unzOpenCurrentFile2(m_Zip, &rawMethod, nullptr, 1) != UNZ_OK)
         return nullptr;
+    if (unzGetCurrentFileZStreamPos64(m_Zip) > g_nArchiveSize - rawLeft)
+    {
+        unzCloseCurrentFile(m_Zip);
+        return nullptr;
+    }
 
     // One byte at least, so that an empty entry still has a valid pointer.
     unsigned char* bytes = static_cast<unsigned char*>(std::malloc(size ? size : 1));

@@ -92,3 +92,15 @@ bool CZipEntryDecoder::Finish(uint32_t crc)
         return false;
     return ZipCrc32(m_pOut, m_nSize) == crc;
 }
+
+bool CZipEntryDecoder::SizeFits(int method, uint64_t rawSize, uint64_t size)
+{
+    if (rawSize < CZipCrypt::HeaderSize)
+        return false;
+    const uint64_t data = rawSize - CZipCrypt::HeaderSize;
+    if (method == MethodStored)
+        return size == data;
+    // The longest match (258 bytes) costs at least two bits.
+    const uint64_t maxRatio = 1032;
+    return method == MethodDeflated && size / maxRatio <= data;
+}

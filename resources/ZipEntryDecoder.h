@@ -22,6 +22,12 @@ public:
     static const int MethodStored = 0;
     static const int MethodDeflated = 8;
 
+    // Whether rawSize raw bytes (encryption header included) can decode to
+    // size bytes at all: a stored entry is its raw bytes less the header, and
+    // deflate expands at most 1032 : 1. Callers check this before they take
+    // memory for an untrusted declared size.
+    static bool SizeFits(int method, uint64_t rawSize, uint64_t size);
+
     // out must hold size bytes; it may be null only when size is 0.
     CZipEntryDecoder(const char* password, int method, unsigned char* out, size_t size);
     ~CZipEntryDecoder();

@@ -3,6 +3,7 @@
 #include "resources/PackReader.h"
 
 #include "support/FileBytes.h"
+#include "support/PeakMemory.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,81 @@ TEST(PackDamage, DamagedEntriesAreEmptyAndThePackStaysUsable)
         std::unique_ptr<IData> good = CPackReader::LoadData("good.txt");
         ASSERT_TRUE(good);
         EXPECT_EQ(Content(good), "still readable");
+    }
+    CPackReader::Done();
+}
+
+// Declared sizes that the archive's few kilobytes cannot hold take no memory:
+// a stored entry is no larger than its raw bytes, which must lie inside the
+// file, and deflate expands at most 1032 : 1.
+TEST(PackDamage, SizesTheArchiveCannotHoldTakeNoMemory)
+{
+    CTestPack pack({
+        {"words.txt", Words(2000, 5)},
+        {"bytes.bin", Binary(100), STestPackEntry::Stored},
+        {"good.txt", "still readable"},
+    });
+    ASSERT_TRUE(pack.Ok()) << pack.Error();
+    const std::string original = ReadFileBytes(pack.Path());
+    const uint32_t declared = 256u << 20;
+    struct SCase
+    {
+        const char* m_pWhat;
+        const char* m_pEntry;
+        uint32_t m_nCompressed;  // 0: as written
+    } cases[] = {
+        {"deflated entry declaring 256 MiB", "words.txt", 0},
+        {"stored entry declaring 256 MiB of raw bytes too", "bytes.bin", declared + 12},
+    };
+    const std::string patched = pack.Path() + ".patched";
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pWhat);
+        std::string zip = original;
+        ASSERT_TRUE(Patch(zip, c.m_pEntry, g_Uncompressed, [&](uint32_t) { return declared; }));
+        if (c.m_nCompressed)
+        {
+            ASSERT_TRUE(Patch(zip, c.m_pEntry, g_Compressed, [&](uint32_t) { return c.m_nCompressed; }));
+        }
+        std::ofstream(patched, std::ios::binary | std::ios::trunc) << zip;
+        ASSERT_TRUE(CPackReader::Init(patched.c_str()));
+
+        std::unique_ptr<IData> data;
+        const size_t growth = PeakGrowthDuring([&] { data = CPackReader::LoadData(c.m_pEntry); });
+        EXPECT_FALSE(data);
+        EXPECT_LT(growth, 16u << 20);
+        std::unique_ptr<IData> good = CPackReader::LoadData("good.txt");
+        ASSERT_TRUE(good);
+        EXPECT_EQ(Content(good), "still readable");
+    }
+    CPackReader::Done();
+}
+
+// An end record that claims more entries than the directory holds: looking
+// up a missing name walks off the end of the directory, and every later
+// look-up still finds the entries that are there.
+TEST(PackDamage, EndRecordClaimingExtraEntriesKeepsLookUpsWorking)
+{
+    CTestPack pack({{"a.txt", "first"}, {"b.txt", "second"}});
+    ASSERT_TRUE(pack.Ok()) << pack.Error();
+    std::string zip = ReadFileBytes(pack.Path());
+    const size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(eocd, std::string::npos);
+    Put(zip, eocd + 8, 2, Get(zip, eocd + 8, 2) + 1);    // entries on this disk
+    Put(zip, eocd + 10, 2, Get(zip, eocd + 10, 2) + 1);  // entries in all
+    const std::string patched = pack.Path() + ".patched";
+    std::ofstream(patched, std::ios::binary | std::ios::trunc) << zip;
+    ASSERT_TRUE(CPackReader::Init(patched.c_str()));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(CPackReader::LoadData("missing.txt"));
+        std::unique_ptr<IData> a = CPackReader::LoadData("a.txt");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(Content(a), "first");
+        std::unique_ptr<IData> b = CPackReader::LoadData("B.TXT");
+        ASSERT_TRUE(b);
+        EXPECT_EQ(Content(b), "second");
     }
     CPackReader::Done();
 }
