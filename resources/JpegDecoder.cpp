@@ -12,6 +12,12 @@ namespace
 // each; no real image needs more than a few dozen.
 constexpr int kMaxScans = 500;
 constexpr long kMaxMemory = 256L << 20;
+// The decoding work, counted as blocks visited: each scan walks every block
+// of the components it holds, however few bytes it has. The standard
+// progressive script at 4096 x 4096 in full colour costs 3.7 M; this is a
+// little more than twice that (about half a second), so a small file of many
+// scans over a large image is refused instead of costing seconds.
+constexpr long long kMaxBlockVisits = 8ll << 20;
 
 struct SJpegState
 {
@@ -19,6 +25,8 @@ struct SJpegState
     jpeg_error_mgr m_Error;
     jpeg_progress_mgr m_Progress;
     jmp_buf m_Jump;
+    int m_nCountedScan;           // the last scan whose blocks are counted
+    long long m_nBlockVisits;
 };
 
 void OnError(j_common_ptr info)
@@ -29,10 +37,21 @@ void OnError(j_common_ptr info)
 
 void OnMessage(j_common_ptr) {}
 
+// Called before each piece of a scan is read, so a scan is counted before
+// any of its blocks is decoded.
 void OnProgress(j_common_ptr info)
 {
     j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(info);
+    SJpegState* s = reinterpret_cast<SJpegState*>(info->client_data);
     if (d->input_scan_number > kMaxScans)
+        OnError(info);
+    if (d->input_scan_number == s->m_nCountedScan)
+        return;
+    s->m_nCountedScan = d->input_scan_number;
+    for (int i = 0; i < d->comps_in_scan; ++i)
+        s->m_nBlockVisits += static_cast<long long>(d->cur_comp_info[i]->width_in_blocks) *
+                             d->cur_comp_info[i]->height_in_blocks;
+    if (s->m_nBlockVisits > kMaxBlockVisits)
         OnError(info);
 }
 

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -54,6 +55,11 @@ bool Decode(SPngState& s, SImage& image)
     int depth = 0, colorType = 0;
     png_get_IHDR(s.m_pPng, s.m_pInfo, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
     if (width == 0 || height == 0 || width > (png_uint_32)kMaxImageSide || height > (png_uint_32)kMaxImageSide)
+        return false;
+    // Memory only for what the data can hold: the rows as stored are
+    // deflated, and deflate expands at most 1032 : 1.
+    const uint64_t fileRows = static_cast<uint64_t>(png_get_rowbytes(s.m_pPng, s.m_pInfo)) * height;
+    if (fileRows / 1032 > s.m_Source.m_nSize)
         return false;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(s.m_pPng);

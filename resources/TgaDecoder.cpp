@@ -99,7 +99,12 @@ bool DecodeTga(const unsigned char* bytes, size_t size, SImage& image)
     if (!reader.Take(idLength, &skipped) || !reader.Take(mapBytes, &skipped))
         return false;
 
+    // Memory only for what the data can hold: raw texels must all be in the
+    // file, and a run-length packet of 1 + fileBytes bytes gives at most 128.
     size_t count = static_cast<size_t>(width) * height;
+    const size_t left = size - reader.m_nPos;
+    if (count > (rle ? left / (1 + fileBytes) * 128 : left / fileBytes))
+        return false;
     std::vector<unsigned char> pixels(count * channels);
     const unsigned char* in = nullptr;
     if (!rle)

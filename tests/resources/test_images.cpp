@@ -4,11 +4,14 @@
 
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <zlib.h>
 
 using testimg::TBytes;
 
@@ -148,6 +151,150 @@ TEST(ImageDecode, RefusesCraftedAndBrokenFiles)
         SImage image;
         EXPECT_FALSE(Decode(c.m_File, image));
         EXPECT_TRUE(image.m_Pixels.empty());
+    }
+}
+
+namespace
+{
+// Writes bits most significant first, with the 0 byte that JPEG puts after
+// every 0xFF of entropy-coded data; Flush pads the last byte with ones.
+struct SJpegBits
+{
+    TBytes& m_Out;
+    unsigned m_nAcc = 0;
+    int m_nCount = 0;
+
+    void Put(unsigned value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+        {
+            m_nAcc = (m_nAcc << 1) | ((value >> i) & 1);
+            if (++m_nCount == 8)
+            {
+                m_Out.push_back(static_cast<unsigned char>(m_nAcc));
+                if (m_nAcc == 0xFF)
+                    m_Out.push_back(0);
+                m_nAcc = 0;
+                m_nCount = 0;
+            }
+        }
+    }
+    void Flush()
+    {
+        while (m_nCount)
+            Put(1, 1);
+    }
+};
+
+// A valid progressive grey JPEG of side x side texels, all mid-grey: one DC
+// scan (one bit per block), then acScans scans of one AC coefficient each,
+// every one a few bytes of end-of-band runs over all blocks.
+TBytes ManyScanJpeg(int side, int acScans)
+{
+    TBytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    f.insert(f.end(), 64, 1);
+    const unsigned char s0 = static_cast<unsigned char>(side >> 8), s1 = static_cast<unsigned char>(side);
+    f.insert(f.end(), {0xFF, 0xC2, 0, 11, 8, s0, s1, s0, s1, 1, 1, 0x11, 0});
+    // DC table: one code, "0", for a difference of 0.
+    f.insert(f.end(), {0xFF, 0xC4, 0, 20, 0x00, 1});
+    f.insert(f.end(), 15, 0);
+    f.push_back(0);
+    // AC table: runs of 2^r to 2^(r+1) - 1 empty blocks, r = 0..14, as the
+    // four-bit code r.
+    f.insert(f.end(), {0xFF, 0xC4, 0, 34, 0x10, 0, 0, 0, 15});
+    f.insert(f.end(), 12, 0);
+    for (int r = 0; r < 15; ++r)
+        f.push_back(static_cast<unsigned char>(r << 4));
+
+    const long blocks = static_cast<long>(side / 8) * (side / 8);
+    f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0});
+    SJpegBits dc{f};
+    for (long i = 0; i < blocks; ++i)
+        dc.Put(0, 1);
+    dc.Flush();
+    for (int k = 1; k <= acScans; ++k)
+    {
+        f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, static_cast<unsigned char>(k), static_cast<unsigned char>(k), 0});
+        SJpegBits ac{f};
+        for (long left = blocks; left > 0;)
+        {
+            const long run = std::min(left, 32767L);
+            int r = 0;
+            while ((2L << r) <= run)
+                ++r;
+            ac.Put(static_cast<unsigned>(r), 4);
+            ac.Put(static_cast<unsigned>(run - (1L << r)), r);
+            left -= run;
+        }
+        ac.Flush();
+    }
+    f.insert(f.end(), {0xFF, 0xD9});
+    return f;
+}
+}  // namespace
+
+// The work of a progressive JPEG (scans times blocks) is bounded, not only
+// its scan count: 64 scans over 4096 x 4096 texels in about 50 KB are
+// refused, while 21 such scans and the standard progression still decode.
+TEST(ImageDecode, JpegWorkIsBounded)
+{
+    SImage image;
+    const TBytes heavy = ManyScanJpeg(4096, 63);
+    EXPECT_LT(heavy.size(), 50000u);
+    EXPECT_FALSE(Decode(heavy, image));
+
+    ASSERT_TRUE(Decode(ManyScanJpeg(4096, 20), image));
+    EXPECT_EQ(image.m_nWidth, 4096);
+    EXPECT_EQ(image.m_nChannels, 1);
+    EXPECT_EQ(image.m_Pixels[4096 * 4096 / 2], 128);
+
+    TBytes colour;
+    for (int i = 0; i < 64 * 64; ++i)
+        colour.insert(colour.end(), {200, 40, 40});
+    ASSERT_TRUE(Decode(testimg::Jpeg(64, 64, 3, colour, true), image));
+    EXPECT_NEAR(image.m_Pixels[0], 200, 8);
+}
+
+// Headers that promise 64 MiB of texels in a few bytes take no memory: raw
+// texels must be in the file, a run-length packet gives at most 128 texels
+// and deflate expands at most 1032 : 1. A run-length file that does hold a
+// 4096 x 4096 RGBA image still gets its 64 MiB.
+TEST(ImageDecode, MemoryFollowsTheData)
+{
+    TBytes png = testimg::Png(1, 1, PNG_COLOR_TYPE_RGBA, 8, TBytes(4, 9));
+    for (int at : {16, 20})  // IHDR width and height, big-endian
+        png[at + 2] = 0x10, png[at + 3] = 0;
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+
+    const TBytes packet = {0xFF, 1, 2, 3, 4};  // 128 texels of one colour
+    TBytes rle;
+    for (int i = 0; i < 4096 * 4096 / 128; ++i)
+        rle.insert(rle.end(), packet.begin(), packet.end());
+
+    struct SCase
+    {
+        const char* m_pName;
+        TBytes m_File;
+        bool m_bDecodes;
+    } cases[] = {
+        {"png header of 4096 x 4096 RGBA", png, false},
+        {"raw tga header of 4096 x 4096 RGBA", testimg::Tga(2, 4096, 4096, 32, true, {}), false},
+        {"run-length tga of 4096 x 4096 RGBA cut short", testimg::Tga(10, 4096, 4096, 32, true, packet), false},
+        {"run-length tga of 4096 x 4096 RGBA", testimg::Tga(10, 4096, 4096, 32, true, rle), true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        SImage image;
+        bool ok = false;
+        const size_t growth = PeakGrowthDuring([&] { ok = Decode(c.m_File, image); });
+        EXPECT_EQ(ok, c.m_bDecodes);
+        if (c.m_bDecodes)
+            EXPECT_GE(growth, 64u << 20);
+        else
+            EXPECT_LT(growth, 8u << 20);
     }
 }
 

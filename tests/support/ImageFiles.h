@@ -57,8 +57,9 @@ inline TBytes Png(int width, int height, int colorType, int depth, const TBytes&
     return out;
 }
 
-// channels 1 (grey) or 3 (RGB), quality 100.
-inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels)
+// channels 1 (grey) or 3 (RGB), quality 100; progressive with the standard
+// progression script when asked.
+inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels, bool progressive = false)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -73,6 +74,8 @@ inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels)
     c.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height)
     {
