@@ -49,6 +49,12 @@ bool Decode(SPngState& s, SImage& image)
         return false;
     png_set_read_fn(s.m_pPng, &s.m_Source, ReadBytes);
     png_set_user_limits(s.m_pPng, kMaxImageSide, kMaxImageSide);
+    // Chunks whose contents libpng would take memory for by their declared
+    // length (text, profiles, palettes of suggestions, metadata) are of no
+    // use to a texture: they are skipped unread, so that a length in a tiny
+    // file cannot ask for a gigabyte.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
+    png_set_keep_unknown_chunks(s.m_pPng, PNG_HANDLE_CHUNK_NEVER, kSkipped, static_cast<int>(sizeof kSkipped / 5));
     png_read_info(s.m_pPng, s.m_pInfo);
 
     png_uint_32 width = 0, height = 0;

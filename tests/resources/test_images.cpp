@@ -255,9 +255,10 @@ TEST(ImageDecode, JpegWorkIsBounded)
     EXPECT_NEAR(image.m_Pixels[0], 200, 8);
 }
 
-// Headers that promise 64 MiB of texels in a few bytes take no memory: raw
-// texels must be in the file, a run-length packet gives at most 128 texels
-// and deflate expands at most 1032 : 1. A run-length file that does hold a
+// Headers that promise 64 MiB of texels (or a chunk of 1.1 GB) in a few
+// bytes take no memory: raw texels must be in the file, a run-length packet
+// gives at most 128 texels, deflate expands at most 1032 : 1 and no chunk is
+// longer than the file. A run-length file that does hold a
 // 4096 x 4096 RGBA image still gets its 64 MiB.
 TEST(ImageDecode, MemoryFollowsTheData)
 {
@@ -267,6 +268,11 @@ TEST(ImageDecode, MemoryFollowsTheData)
     const uLong crc = crc32(0, png.data() + 12, 17);
     for (int i = 0; i < 4; ++i)
         png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+
+    // A text chunk that says it is 1.1 GB long, in a file of 70 bytes.
+    TBytes text = testimg::Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, TBytes(1, 9));
+    const unsigned char zTxt[] = {0x46, 0, 0, 0x25, 'z', 'T', 'X', 't', 'A', 'T'};
+    text.insert(text.begin() + 33, zTxt, zTxt + sizeof zTxt);
 
     const TBytes packet = {0xFF, 1, 2, 3, 4};  // 128 texels of one colour
     TBytes rle;
@@ -280,6 +286,7 @@ TEST(ImageDecode, MemoryFollowsTheData)
         bool m_bDecodes;
     } cases[] = {
         {"png header of 4096 x 4096 RGBA", png, false},
+        {"png chunk longer than the file", text, false},
         {"raw tga header of 4096 x 4096 RGBA", testimg::Tga(2, 4096, 4096, 32, true, {}), false},
         {"run-length tga of 4096 x 4096 RGBA cut short", testimg::Tga(10, 4096, 4096, 32, true, packet), false},
         {"run-length tga of 4096 x 4096 RGBA", testimg::Tga(10, 4096, 4096, 32, true, rle), true},
