@@ -12,6 +12,11 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+// In the sanitizer runtime; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace
 {
@@ -230,6 +235,27 @@ TEST_F(DecoderTest, OggRejections)
         EXPECT_EQ(NextBufferName(), next);
     }
     EXPECT_EQ(CreateBufferFromOggFileImage(nullptr, 10), 0u);
+}
+
+// A chain whose second link is cut off inside its headers is refused.
+// Tremor's open of a seekable stream then loses the list of serial numbers
+// it read for that link (4 bytes a serial): its forward bisection returns
+// the header error without freeing the list, inside ov_open_callbacks and
+// out of the caller's reach (clearing the file again frees nothing more).
+// Under the sanitizers the test checks that no more than that list stays,
+// and keeps LeakSanitizer from reporting it at exit.
+TEST_F(DecoderTest, OggChainCutInItsSecondLinkIsRefused)
+{
+    const std::string chain = OggFixture("mono.ogg") + OggFixture("stereo.ogg").substr(0, 200);
+#ifdef __SANITIZE_ADDRESS__
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    __lsan_disable();
+#endif
+    EXPECT_EQ(Ogg(chain), 0u);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+    EXPECT_LE(__sanitizer_get_current_allocated_bytes() - before, 16u);
+#endif
 }
 
 TEST(MemStream, SeekRules)
