@@ -2,10 +2,15 @@
 # Both install missing Debian packages first (scripts/install-deps.sh).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?=
+# `make fuzz`: seconds per target, and which targets (default: all).
+FUZZ_SECONDS    ?= 180
+FUZZ_TARGETS    ?=
+FUZZ_CI_SECONDS ?= 10
 
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan fuzz-build fuzz fuzz-ci bench clean
 
 all: build
 
@@ -29,8 +34,22 @@ test-asan: build
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets (clang, their own build folder). Their generated
+# seeds come from the Release build's media tool.
+fuzz-build: build
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON -DKESTRUNE_MEDIA_TOOL=$(abspath $(BUILD))/bin/kestrune-media >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# CI: every seed once, then each target briefly from a fixed seed.
+fuzz-ci: fuzz-build
+	@bash scripts/fuzz.sh --replay $(FUZZ_BUILD)
+	@FUZZ_FLAGS=-seed=1 bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
+
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
