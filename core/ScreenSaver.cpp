@@ -4,6 +4,8 @@
 #include "core/Drawer.h"
 #include "sound/AmbientSound.h"
 
+#include <new>
+
 CScreenSaver::~CScreenSaver()
 {
     Done();
@@ -18,15 +20,31 @@ bool CScreenSaver::Init(const SCONFIG* config)
         AmbientSound.Init();
         AmbientSound.SetVolume((float)config->m_nSoundVolume / 100.0f);
     }
-    // A scene that fails to load shows the error picture; the saver still runs.
-    m_pDrawer->Init(config);
+    // A scene that fails to load shows the error picture; the saver still
+    // runs. Memory running out while it loads is such a failure too.
+    try
+    {
+        m_pDrawer->Init(config);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_pDrawer->Done();
+    }
     return true;
 }
 
 void CScreenSaver::Draw()
 {
-    if (m_pDrawer)
-        m_pDrawer->Draw();
+    // Without the memory for a frame (the error picture's texture, say), the
+    // frame is not drawn and the next one tries again.
+    try
+    {
+        if (m_pDrawer)
+            m_pDrawer->Draw();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
     AmbientSound.Update();
 }
 

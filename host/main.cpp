@@ -7,6 +7,7 @@
 #include "host/X11Host.h"
 
 #include <cstdio>
+#include <new>
 #include <sys/stat.h>
 
 int main(int argc, char* argv[])
@@ -42,7 +43,17 @@ int main(int argc, char* argv[])
     }
 
     InstallStopSignals();
-    if (options.m_nMode == kModeRender)
-        return RunRender(options);
-    return RunX11(options);
+    // Memory that runs out outside a scene's load (which shows the error
+    // picture instead) ends the run with a message rather than an abort.
+    try
+    {
+        if (options.m_nMode == kModeRender)
+            return RunRender(options);
+        return RunX11(options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs("kestrune: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -1,5 +1,6 @@
 // The kestrune program without a display: exit statuses and messages of bad
-// command lines, --help, and offscreen rendering to PNG.
+// command lines, --help, offscreen rendering to PNG, and running out of
+// memory.
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
@@ -79,4 +80,31 @@ TEST(Program, RenderWritesTheSameBytesForTheSameOptions)
     ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
     // 0.1 s at 30 frames per second is three frames: the file gets the last.
     EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(a + "frame-000003.png"));
+}
+
+// Under an address-space limit the program fails cleanly, whatever the
+// limit: the error picture (status 0, a PNG written) or a message and status
+// 1, never a signal. Mesa's llvmpipe runs without its rasterizer threads
+// here: with them, Mesa itself crashes inside context creation at some of
+// these limits, before the program has any say.
+TEST(Program, UnderAMemoryLimitFailsCleanly)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    CTempDir dir;
+    for (int mb : {150, 250, 350, 500})
+    {
+        SCOPED_TRACE(testing::Message() << mb << " MB");
+        const std::string out = dir.Path() + "/limit" + std::to_string(mb) + ".png";
+        CChildProcess child({"/bin/sh", "-c", "ulimit -v " + std::to_string(mb * 1024) + " && exec \"$0\" \"$@\"",
+                             KestruneProgram(), "--render", out, "--size", "64x36"},
+                            {"XDG_CONFIG_HOME=" + dir.Path(), "LP_NUM_THREADS=0"});
+        const int status = child.Wait(60);
+        ASSERT_TRUE(status == 0 || status == 1) << status << ": " << child.Stderr();
+        if (status == 0)
+            EXPECT_EQ(ReadFileBytes(out).compare(1, 3, "PNG"), 0);
+        else
+            EXPECT_FALSE(child.Stderr().empty());
+    }
 }
