@@ -1,6 +1,7 @@
 // kestrune_fuzz_seeds PACK OUT: cuts a (reduced-size) generated pack into
 // seed corpora, one folder per fuzz target under OUT:
-//   terrain, sequence, png, jpeg, tga, wav, ogg   entries by their ending
+//   terrain, model, sequence, png, jpeg, tga,     entries by their name
+//   wav, ogg                                      and ending
 //   tokenizer                                     the first 4 KiB of each text entry
 //   entry                                         every entry's raw bytes, decrypted, in fuzz_entry's record
 //   packsrc                                       a few small entries, for a small pack made from them
@@ -94,11 +95,16 @@ int main(int argc, char** argv)
             return 1;
         const unsigned char* bytes = data->GetData();
         const size_t size = static_cast<size_t>(data->GetSize());
-        static const char* const s_Kinds[][2] = {{".smd", "terrain"}, {".ani", "sequence"}, {".png", "png"},
-                                                 {".jpg", "jpeg"},    {".tga", "tga"},      {".wav", "wav"},
-                                                 {".ogg", "ogg"}};
+        // The canyon is the terrain; any other model file is a skinned model,
+        // whose sequence blocks are a sequence too.
+        const bool canyon = name == "models/canyon.smd";
+        static const char* const s_Kinds[][2] = {{".smd", "model"}, {".smd", "sequence"}, {".ani", "sequence"},
+                                                 {".png", "png"},   {".jpg", "jpeg"},      {".tga", "tga"},
+                                                 {".wav", "wav"},   {".ogg", "ogg"}};
+        if (canyon && !Write(out / "terrain" / Flat(name), bytes, size))
+            return 1;
         for (const auto& kind : s_Kinds)
-            if (EndsWith(name, kind[0]) && !Write(out / kind[1] / Flat(name), bytes, size))
+            if (!canyon && EndsWith(name, kind[0]) && !Write(out / kind[1] / Flat(name), bytes, size))
                 return 1;
         if ((EndsWith(name, ".smd") || EndsWith(name, ".ani")) &&
             !Write(out / "tokenizer" / Flat(name), bytes, std::min<size_t>(size, 4096)))

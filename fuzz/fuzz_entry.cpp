@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(whole == pieces);
         FUZZ_CHECK(ZipCrc32(whole.data(), whole.size()) == crc);
         if (method == CZipEntryDecoder::MethodStored)
-            FUZZ_CHECK(std::memcmp(whole.data(), data + kRecordSize + CZipCrypt::HeaderSize, declared) == 0);
+            FUZZ_CHECK(declared == 0 ||
+                       std::memcmp(whole.data(), data + kRecordSize + CZipCrypt::HeaderSize, declared) == 0);
     }
     return 0;
 }

@@ -1,13 +1,12 @@
-// The pack reader over any archive: the input becomes a file (in memory),
-// CPackReader opens it and reads every entry its directory lists, by name,
-// before and after a look-up of a name that is not there. The two rounds
-// must agree entry by entry: a failed look-up leaves no state behind.
+// The pack reader over any archive: the input becomes the pack file (in
+// memory), CPackReader opens it and reads every entry its directory lists,
+// by name, before and after a look-up of a name that is not there. The two
+// rounds must agree entry by entry: a failed look-up leaves no state behind.
+#include "FuzzPack.h"
 #include "FuzzSupport.h"
 #include "resources/PackReader.h"
 
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -41,13 +40,7 @@ std::string Read(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int s_nFile = memfd_create("pack", 0);
-    static const std::string s_sPath = "/proc/self/fd/" + std::to_string(s_nFile);
-    FUZZ_CHECK(s_nFile >= 0);
-    FUZZ_CHECK(ftruncate(s_nFile, 0) == 0);
-    FUZZ_CHECK(pwrite(s_nFile, data, size, 0) == static_cast<ssize_t>(size));
-
-    if (!CPackReader::Init(s_sPath.c_str()))
+    if (!FuzzOpenArchive(data, size))
         return 0;
     const std::vector<std::string> names = ListNames(16);
     std::vector<std::string> first;

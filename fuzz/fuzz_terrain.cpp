@@ -3,32 +3,11 @@
 // the face list and the draw lists match it; after a success, rays are
 // traced down onto and across the mesh.
 #include "FuzzSupport.h"
-#include "core/ISys.h"
+#include "FuzzSys.h"
 #include "terrain/Terrain.h"
-
-#include <string>
 
 namespace
 {
-// Textures by name: a made-up non-zero name, or none for names that begin
-// with '!', so that the missing-texture path is reachable too.
-class CFuzzSys : public ISys
-{
-public:
-    double GetTime() override { return 0.0; }
-    double GetFilteredTime() override { return 0.0; }
-    double GetFrameTime() override { return 0.0; }
-    double GetFilteredFrameTime() override { return 0.0; }
-    unsigned int GetTexture(const char* name, bool) override
-    {
-        if (!name || name[0] == '!')
-            return 0;
-        return 1u + static_cast<unsigned>(std::string(name).size() % 97);
-    }
-    CModelManager* GetModelManager() override { return nullptr; }
-    bool IsMainScreen() override { return true; }
-};
-
 const char kFirst[] =
     "shaders { 0 rock.jpg } shadows { 0 shadow0.png }\n"
     "vertices {\n0 0 0 0 0 1 0 0 0\n300 0 0 0 0 1 1 0 0\n0 300 0 0 0 1 0 1 0\n}\n"
