@@ -48,7 +48,7 @@ run_one() {
   local rc=$?
   local execs cov
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -E '^#[0-9]+.*(cov|ft):' "$log" | tail -1 | grep -oE '(cov|ft|corp): [0-9/a-zA-Z]+' | tr '\n' ' ')
+  cov=$(grep -aE '^#[0-9]+.*(cov|ft):' "$log" | tail -1 | grep -oE '(cov|ft|corp): [0-9/a-zA-Z]+' | tr '\n' ' ')
   local found
   found=$(find "$findings" -type f | wc -l)
   printf '%s: %s execs, %sfindings %s\n' "$t" "${execs:-?}" "$cov" "$found"

@@ -3,6 +3,7 @@
 #include "sound/Decoders.h"
 #include "sound/MemStream.h"
 #include "sound/AlBuffer.h"
+#include "sound/OggLinks.h"
 
 #include <AL/al.h>
 #include <cstdint>
@@ -66,7 +67,10 @@ unsigned int CreateBufferFromOggFileImage(const char* image, unsigned int size)
 {
     if (!image || size > 0x7fffffffu)
         return 0;
-    SMemStream stream = {reinterpret_cast<const unsigned char*>(image), static_cast<int32_t>(size), 0};
+    const unsigned char* file = reinterpret_cast<const unsigned char*>(image);
+    if (!OggLaterLinksOpen(file, static_cast<int32_t>(size)))
+        return 0;
+    SMemStream stream = {file, static_cast<int32_t>(size), 0};
     COggFile ogg;
     if (!ogg.Open(&stream))
         return 0;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <functional>
 #ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
 // In the sanitizer runtime; GCC ships no header that declares it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -237,25 +236,27 @@ TEST_F(DecoderTest, OggRejections)
     EXPECT_EQ(CreateBufferFromOggFileImage(nullptr, 10), 0u);
 }
 
-// A chain whose second link is cut off inside its headers is refused.
-// Tremor's open of a seekable stream then loses the list of serial numbers
-// it read for that link (4 bytes a serial): its forward bisection returns
-// the header error without freeing the list, inside ov_open_callbacks and
-// out of the caller's reach (clearing the file again frees nothing more).
-// Under the sanitizers the test checks that no more than that list stays,
-// and keeps LeakSanitizer from reporting it at exit.
-TEST_F(DecoderTest, OggChainCutInItsSecondLinkIsRefused)
+// Chains with a bad later link are refused whole, and leave nothing behind:
+// Tremor's seekable open would lose what it read of such a link (4 bytes of
+// serial numbers for the first case, 88 KB of codec set-up for the second,
+// a fuzzing find), so the decoder tries every later link on its own first.
+TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
 {
-    const std::string chain = OggFixture("mono.ogg") + OggFixture("stereo.ogg").substr(0, 200);
+    const std::string cases[] = {
+        OggFixture("mono.ogg") + OggFixture("stereo.ogg").substr(0, 200),
+        ReadFileBytes(KESTRUNE_FUZZ_SEEDS "/ogg/chain_with_a_foreign_page.ogg"),
+    };
+    for (const std::string& chain : cases)
+    {
+        ASSERT_GT(chain.size(), 2000u);
 #ifdef __SANITIZE_ADDRESS__
-    const size_t before = __sanitizer_get_current_allocated_bytes();
-    __lsan_disable();
+        const size_t before = __sanitizer_get_current_allocated_bytes();
 #endif
-    EXPECT_EQ(Ogg(chain), 0u);
+        EXPECT_EQ(Ogg(chain), 0u);
 #ifdef __SANITIZE_ADDRESS__
-    __lsan_enable();
-    EXPECT_LE(__sanitizer_get_current_allocated_bytes() - before, 16u);
+        EXPECT_EQ(__sanitizer_get_current_allocated_bytes(), before);
 #endif
+    }
 }
 
 TEST(MemStream, SeekRules)
