@@ -9,8 +9,10 @@ RUN_ARGS   ?=
 FUZZ_SECONDS    ?= 180
 FUZZ_TARGETS    ?=
 FUZZ_CI_SECONDS ?= 10
+# `make soak`: start/stop cycles of an offscreen view.
+SOAK_CYCLES     ?= 1000
 
-.PHONY: all deps build run test test-asan fuzz-build fuzz fuzz-ci bench clean
+.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench clean
 
 all: build
 
@@ -33,6 +35,14 @@ test-asan: build
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# SOAK_CYCLES starts and stops of one offscreen view: memory and GL objects
+# stay flat (soak-asan: the same under the sanitizers, LeakSanitizer at exit).
+soak: build
+	@KESTRUNE_SOAK_CYCLES=$(SOAK_CYCLES) $(BUILD)/bin/test_host --gtest_filter='Soak.*'
+
+soak-asan: test-asan
+	@KESTRUNE_SOAK_CYCLES=$(SOAK_CYCLES) $(ASAN_BUILD)/bin/test_host --gtest_filter='Soak.*'
 
 # The libFuzzer targets (clang, their own build folder). Their generated
 # seeds come from the Release build's media tool.

@@ -1,0 +1,121 @@
+// Start and stop, over and over: one offscreen view started, drawn and
+// stopped KESTRUNE_SOAK_CYCLES times (40 by default; `make soak` runs
+// 1,000) on a reduced-size pack. After a warm-up the resident memory stays
+// flat, and no texture or buffer object outlives the stop that should have
+// deleted it. Under the sanitizer build LeakSanitizer checks the rest.
+#include "core/Time.h"
+#include "host/Bundle.h"
+#include "host/KestruneScreenSaverView.h"
+
+#include "host/TempDir.h"
+#include "support/GLTestContext.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+extern "C" void glGenBuffers(GLsizei n, GLuint* buffers);
+extern "C" void glDeleteBuffers(GLsizei n, const GLuint* buffers);
+extern "C" GLboolean glIsBuffer(GLuint buffer);
+
+namespace
+{
+double g_dTicks = 0;
+double SteadyClock()
+{
+    return g_dTicks += 1.0 / 30.0;
+}
+
+size_t ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    size_t kib = 0;
+    while (status >> word)
+        if (word == "VmRSS:")
+            status >> kib;
+    return kib;
+}
+
+// Objects of a kind alive in the current context: a fresh name is above
+// every name given out so far, and each one below it is asked about.
+template <typename TGen, typename TDelete, typename TIs>
+int LiveNames(TGen gen, TDelete del, TIs is)
+{
+    GLuint probe = 0;
+    gen(1, &probe);
+    int live = 0;
+    for (GLuint name = 1; name < probe; ++name)
+        live += is(name) == GL_TRUE;
+    del(1, &probe);
+    return live;
+}
+
+int LiveTextures()
+{
+    return LiveNames(glGenTextures, glDeleteTextures, glIsTexture);
+}
+
+int LiveBuffers()
+{
+    return LiveNames(glGenBuffers, glDeleteBuffers, glIsBuffer);
+}
+}  // namespace
+
+TEST(Soak, StartStopCyclesKeepMemoryAndObjectsFlat)
+{
+    const char* env = std::getenv("KESTRUNE_SOAK_CYCLES");
+    const int cycles = env ? std::atoi(env) : 40;
+    const int warmUp = 10;
+    ASSERT_GT(cycles, warmUp);
+
+    CTempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    CBundle::mainBundle().setResourcePath("media", "dat", KESTRUNE_SOAK_PACK);
+    SSettingOverrides overrides;
+    overrides.Set(1, 0);  // no sound
+    SetTimeSource(&SteadyClock);
+
+    const SViewTarget target = {&g_EglOffscreenBackend, nullptr, 0};
+    KestruneScreenSaverView view(target);
+    view.setSettingOverrides(&overrides);
+    ASSERT_TRUE(view.initWithFrame({0, 0, 96, 54}, false));
+
+    size_t warmRss = 0;
+    int textures = -1, buffers = -1;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        view.startAnimation();
+        ASSERT_TRUE(view.Saver().Drawer());
+        for (int frame = 0; frame < 3; ++frame)
+            view.animateOneFrame();
+        if (cycle == 0)
+        {
+            ASSERT_GT(LiveTextures(), 5) << "the scene did not load its textures";
+        }
+        view.stopAnimation();
+
+        if (cycle == warmUp)
+        {
+            warmRss = ResidentKiB();
+            textures = LiveTextures();
+            buffers = LiveBuffers();
+        }
+        if (cycle > warmUp && (cycle % 50 == 0 || cycle == cycles - 1))
+        {
+            SCOPED_TRACE(cycle);
+            EXPECT_EQ(LiveTextures(), textures);
+            EXPECT_EQ(LiveBuffers(), buffers);
+            const size_t rss = ResidentKiB();
+            std::printf("cycle %d: resident %zu KiB (%+ld KiB since the warm-up)\n", cycle, rss,
+                        static_cast<long>(rss) - static_cast<long>(warmRss));
+            EXPECT_LT(rss, warmRss + 4096);
+        }
+    }
+    SetTimeSource(nullptr);
+}
