@@ -2,7 +2,7 @@
 // stopped KESTRUNE_SOAK_CYCLES times (40 by default; `make soak` runs
 // 1,000) on a reduced-size pack. After a warm-up the resident memory stays
 // flat, and no texture or buffer object outlives the stop that should have
-// deleted it. Under the sanitizer build LeakSanitizer checks the rest.
+// deleted it. Under the sanitizer build LeakSanitizer checks the memory.
 #include "core/Time.h"
 #include "host/Bundle.h"
 #include "host/KestruneScreenSaverView.h"
@@ -114,7 +114,11 @@ TEST(Soak, StartStopCyclesKeepMemoryAndObjectsFlat)
             const size_t rss = ResidentKiB();
             std::printf("cycle %d: resident %zu KiB (%+ld KiB since the warm-up)\n", cycle, rss,
                         static_cast<long>(rss) - static_cast<long>(warmRss));
+#ifndef __SANITIZE_ADDRESS__
+            // The sanitizers hold freed memory back for a while, so there
+            // LeakSanitizer's check at exit stands in for this one.
             EXPECT_LT(rss, warmRss + 4096);
+#endif
         }
     }
     SetTimeSource(nullptr);

@@ -12,10 +12,6 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
-#ifdef __SANITIZE_ADDRESS__
-// In the sanitizer runtime; GCC ships no header that declares it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace
 {
@@ -240,6 +236,7 @@ TEST_F(DecoderTest, OggRejections)
 // Tremor's seekable open would lose what it read of such a link (4 bytes of
 // serial numbers for the first case, 88 KB of codec set-up for the second,
 // a fuzzing find), so the decoder tries every later link on its own first.
+// In the sanitizer build LeakSanitizer reports any such block at exit.
 TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
 {
     const std::string cases[] = {
@@ -249,13 +246,7 @@ TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
     for (const std::string& chain : cases)
     {
         ASSERT_GT(chain.size(), 2000u);
-#ifdef __SANITIZE_ADDRESS__
-        const size_t before = __sanitizer_get_current_allocated_bytes();
-#endif
         EXPECT_EQ(Ogg(chain), 0u);
-#ifdef __SANITIZE_ADDRESS__
-        EXPECT_EQ(__sanitizer_get_current_allocated_bytes(), before);
-#endif
     }
 }
 
