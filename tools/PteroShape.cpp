@@ -354,8 +354,8 @@ struct SProportions
         upperArm = 3.2 * r.Range(0.96, 1.04);
         forearm = 4.9 * r.Range(0.96, 1.04);
         span = 40.0 * r.Range(0.98, 1.02);
-        crestLength = 3.5 * r.Range(0.9, 1.1);
-        crestHeight = 1.15 * r.Range(0.85, 1.15);
+        crestLength = 3.7 * r.Range(0.9, 1.1);
+        crestHeight = 1.05 * r.Range(0.85, 1.15);
         beakLength = r.Range(0.95, 1.05);
         neckRise = r.Range(0.9, 1.1);
     }
@@ -470,7 +470,7 @@ SPteroModel BuildPteroShape(uint32_t seed)
     const V3 shoulder(1.45, 0.8, 0.55);
     const V3 elbow = shoulder + Dir(-0.28, 1, 0.04) * pr.upperArm;
     const V3 wrist = elbow + Dir(0.3, 1, 0.03) * pr.forearm;
-    const V3 fingerDir[3] = {Dir(-0.22, 1, 0.01), Dir(-0.36, 1, 0), Dir(-0.55, 1, -0.01)};
+    const V3 fingerDir[3] = {Dir(-0.3, 1, 0.01), Dir(-0.5, 1, 0), Dir(-0.8, 1, -0.01)};
     const double fingerShare[3] = {0.38, 0.34, 0.28};
     double yPerUnit = 0;
     for (int i = 0; i < 3; ++i)
@@ -543,7 +543,7 @@ SPteroModel BuildPteroShape(uint32_t seed)
         double eyeArc = spineCurve.ArcAtX(6.1);
         V3 ec = spineAt(eyeArc), es = sizeAt(eyeArc);
         m.eye = ec + V3(0, es.x * std::cos(0.5), es.y * std::sin(0.5));
-        m.eyeRadius = 0.2;
+        m.eyeRadius = 0.17;
         for (int i = 0; i <= 24; ++i)
         {
             double a = Mix(spineCurve.ArcAtX(6.5), spineLen - 0.05, i / 24.0);
@@ -553,14 +553,16 @@ SPteroModel BuildPteroShape(uint32_t seed)
         }
     }
 
-    // ---- Crest: a thin blade from the skull top sweeping back and up.
+    // ---- Crest: a thin blade rising from the skull roof, sweeping back and
+    // up over the neck and tapering to a point.
     {
-        double skullArc = spineCurve.ArcAtX(6.6);
-        V3 top = spineAt(skullArc) + V3(0, 0, sizeAt(skullArc).y * 0.85);
-        V3 q0 = top, q2 = top + V3(-pr.crestLength * 0.9, 0, pr.crestLength * 0.5);
-        V3 q1 = top + V3(-pr.crestLength * 0.5, 0, pr.crestLength * 0.12);
+        double skullArc = spineCurve.ArcAtX(6.5);
+        V3 top = spineAt(skullArc) + V3(0, 0, sizeAt(skullArc).y * 0.8);
+        const double len = pr.crestLength, up = std::tan(Pi * 25 / 180);
+        V3 q0 = top, q2 = top + V3(-len, 0, len * up);
+        V3 q1 = top + V3(-len * 0.5, 0, len * up * 0.35);
         std::vector<SRing> rings;
-        const int n = 13;
+        const int n = 12;
         const std::vector<double> heights = {0, 0.2, 0.8, 1, 0.8, 0.2};
         for (int i = 0; i < n; ++i)
         {
@@ -570,9 +572,9 @@ SPteroModel BuildPteroShape(uint32_t seed)
             V3 nrm = Cross(V3(0, 1, 0), tan);  // up and forward of the centre line
             if (nrm.z < 0)
                 nrm = -nrm;
-            double h = pr.crestHeight * std::pow(std::sin(Pi * std::pow(a, 0.75)), 0.8) + 0.04;
+            double h = pr.crestHeight * (0.3 + 0.7 * SmoothStep(0, 0.3, a)) * std::pow(1 - a, 0.85) + 0.03;
             double th = 0.07 * (1 - 0.5 * a) + 0.015;
-            V3 lo = c - nrm * (h * 0.45), hi = c + nrm * (h * 0.55);
+            V3 lo = c - nrm * (h * 0.4), hi = c + nrm * (h * 0.6);
             std::vector<V3> pts;
             for (int j = 0; j < 6; ++j)
             {
@@ -581,7 +583,7 @@ SPteroModel BuildPteroShape(uint32_t seed)
             }
             rings.push_back(SRing{c, pts, bHead, a});
         }
-        V3 front = q0 + V3(0.25, 0, -0.05), back = q2 + Normalize(q2 - q1) * 0.35;
+        V3 front = q0 + V3(0.3, 0, -0.1), back = q2 + Normalize(q2 - q1) * 0.25;
         Loft(b, rings, PartCrest, RectCrest, GroupCrest, false, &front, bHead, &back, bHead, &heights);
     }
 
@@ -650,7 +652,7 @@ SPteroModel BuildPteroShape(uint32_t seed)
         w.leadArc = {0};
         for (size_t i = 1; i < w.lead.size(); ++i)
             w.leadArc.push_back(w.leadArc.back() + Length(w.lead[i] - w.lead[i - 1]));
-        const double chord[] = {0, 5.0, 3.6, 2.5, 1.45};
+        const double chord[] = {0, 5.0, 3.3, 2.2, 1.2};
         w.trail.push_back(ankle);
         for (int j = 1; j <= 4; ++j)
         {

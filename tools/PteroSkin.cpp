@@ -174,19 +174,20 @@ private:
         V3 hornColour = _BackAndBelly(t.normal, Rgb(0.55, 0.48, 0.38), Rgb(0.82, 0.76, 0.62), -0.6, 0.5);
         hornColour = Mix3(hornColour, Rgb(0.3, 0.26, 0.22), SmoothStep(tipX - 1.6, tipX - 0.2, p.x));
         c = Mix3(c, hornColour * (1 + 0.05 * mottle), horn);
-        // Jaw line.
+        // Jaw line, thinning out toward the tip.
         if (p.x > m_M.mouthLine.front().x - 0.3)
         {
-            double d = DistanceToPolyline(p, m_M.mouthLine) / texel;
+            double width = 0.035 * SmoothStep(tipX, tipX - 3.0, p.x);
+            double d = std::max(0.0, DistanceToPolyline(p, m_M.mouthLine) - width) / texel;
             double fade = SmoothStep(m_M.mouthLine.front().x - 0.3, m_M.mouthLine.front().x + 0.3, p.x);
-            c = Mix3(c, Rgb(0.14, 0.1, 0.08), (1 - Line(d, 1.6)) * fade);
+            c = Mix3(c, Rgb(0.14, 0.1, 0.08), (1 - SmoothStep(0.0, 1.0, d)) * fade);
         }
         // Eye: dark with a golden ring and a small highlight.
         double e = Length(p - m_M.eye);
         if (e < m_M.eyeRadius * 1.6)
         {
             double r = m_M.eyeRadius;
-            c = Mix3(c, Rgb(0.72, 0.56, 0.2), 1 - SmoothStep(r * 1.3, r * 1.3 + texel, e));
+            c = Mix3(c, Rgb(0.62, 0.45, 0.16), 1 - SmoothStep(r * 1.25, r * 1.25 + texel, e));
             c = Mix3(c, Rgb(0.04, 0.03, 0.03), 1 - SmoothStep(r, r + texel, e));
             double h = Length(p - (m_M.eye + V3(0.05, 0, 0.07)));
             c = Mix3(c, Rgb(0.85, 0.85, 0.8), 1 - SmoothStep(r * 0.22, r * 0.22 + texel, h));

@@ -1,12 +1,18 @@
 // The generated pterodactyl (models/ptero.smd and its skin): a well-formed
 // skinned model facing +x with a forty-unit wingspan, three tracks that
-// loop without a jump, and a mesh that stays whole in every pose. Poses are
-// evaluated with CSequence, as the saver evaluates them.
+// loop without a jump, a mesh that stays whole in every pose, and faces
+// that all face outward when CModel draws them. Poses are evaluated with
+// CSequence, as the saver evaluates them.
 #include "media/MediaFiles.h"
 
+#include "anim/Model.h"
+#include "anim/ModelManager.h"
 #include "anim/Sequence.h"
+#include "core/Drawer.h"
 #include "resources/ImageDecode.h"
+#include "support/GLTestContext.h"
 
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,6 +259,79 @@ TEST(PteroModel, MeshStaysWholeInEveryPose)
             const int frame = t.m_nStartFrame + static_cast<int>(k);
             EXPECT_EQ(flipped, 0) << "faces turned inside out near frame " << frame;
             EXPECT_EQ(stretched, 0) << "edges torn or spiked near frame " << frame << ", up to " << longest << " times";
+        }
+    }
+}
+
+namespace
+{
+// An orthographic view of the model's 44 x 44 units around its middle from
+// the direction `from`, and the depth of the nearest faces that face the eye
+// (cull = GL_BACK) or face away from it (cull = GL_FRONT).
+std::vector<float> Depths(CModel& model, const math::vector& from, GLenum cull, int size)
+{
+    const math::vector centre(2, 0, 1), eye = centre + math::normalize(from) * 50.0f;
+    const math::vector up = std::fabs(from.z) > 0.9f ? math::vector(1, 0, 0) : math::vector(0, 0, 1);
+    glViewport(0, 0, size, size);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-22, 22, -22, 22, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
+    glCullFace(cull);
+    math::matrix world;
+    model.Draw(world);
+    std::vector<float> depth(static_cast<size_t>(size) * size);
+    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+}
+
+TEST(PteroModel, LoadsAsACModelWhoseFacesAllFaceOutward)
+{
+    ASSERT_TRUE(OpenShippedPack());
+    const int size = 256;
+    CGLTestContext gl(size, size);
+    ASSERT_TRUE(gl.Ok());
+    gl.MakeCurrent();
+    {
+        CDrawer director;  // the texture registry and the model manager the saver uses
+        CModelManager& models = *director.GetModelManager();
+        const int index = models.ModelIndex("models/ptero.smd", &director);
+        ASSERT_GE(index, 0);
+        CModel& model = *models.m_Models[index];
+        EXPECT_EQ(model.Faces().size(), Ptero().mesh.faces.size());
+        ASSERT_EQ(model.Shaders().size(), 1u);
+        EXPECT_NE(model.Shaders()[0].m_nTexture, 0u);
+        glEnable(GL_DEPTH_TEST);
+        // Wherever a face is seen from its back (wound the wrong way, or one
+        // side of a membrane missing) the nearest back face lies in front of
+        // the nearest front face, or no front face is there at all.
+        const math::vector views[] = {{0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {1, 0, 0}, {-1, 0.4f, 0.3f}};
+        const float frames[] = {-1, 41, 45, 53};
+        for (float frame : frames)
+        {
+            const STrackInfo& beat = Tracks[2];
+            if (frame < 0)
+                model.GetSequence()->CalcBoneMatrices(STrackInfo{0, 0, 1.0f, false}, 0);
+            else
+                model.GetSequence()->CalcBoneMatrices(beat, (frame - beat.m_nStartFrame) / beat.m_fFPS);
+            for (const math::vector& from : views)
+            {
+                const std::vector<float> front = Depths(model, from, GL_BACK, size);
+                const std::vector<float> back = Depths(model, from, GL_FRONT, size);
+                int covered = 0, wrong = 0;
+                for (size_t i = 0; i < front.size(); ++i)
+                {
+                    covered += front[i] < 1 || back[i] < 1;
+                    wrong += front[i] > back[i] + 1e-4f;
+                }
+                EXPECT_GT(covered, size * size / 400) << "nothing drawn";
+                EXPECT_LE(wrong, covered / 200) << "faces seen from behind, frame " << frame << " from " << from.x << " "
+                                                << from.y << " " << from.z << ": " << wrong << " of " << covered;
+            }
         }
     }
 }
