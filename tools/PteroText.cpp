@@ -43,22 +43,8 @@ std::string WritePteroText(const SPteroModel& m, const char* texture)
         w.EndLine();
     }
     w.Line("}");
-    w.Line("animation {");
-    for (size_t f = 0; f < m.frames.size(); ++f)
-    {
-        w.Word("frame");
-        w.Int(static_cast<long long>(f));
-        w.Word("{");
-        w.EndLine();
-        for (const SBoneKey& k : m.frames[f])
-        {
-            w.Reals(k.pos, 4);
-            w.Reals(k.rot, 5);
-            w.EndLine();
-        }
-        w.Line("}");
-    }
-    w.Line("}");
+    WriteAnimationBlock(w, static_cast<int>(m.frames.size()), static_cast<int>(m.bones.size()),
+                        [&](int f, int b) -> const SBoneKey& { return m.frames[f][b]; }, 4, 5);
     return w.Take();
 }
 }
