@@ -164,7 +164,7 @@ SPose Flap(double ph, const SGait& g)
     for (int s = 0; s < 2; ++s)
     {
         SWingPose& w = p.side[s];
-        w.flap = Deg(4) + Deg(27) * g.beat * std::cos(x);
+        w.flap = Deg(3) + Deg(22) * g.beat * std::cos(x);
         w.sweep = Deg(2) * up;
         w.twist = Deg(6) * std::sin(x);
         w.elbowFlex = Deg(5) * std::sin(x - 0.3);
