@@ -5,5 +5,7 @@
 const char* ScenePackPath();
 // Its canyon file, for tests that build packs of their own around it.
 const char* SceneCanyonText();
+// Its pterodactyl model, likewise.
+const char* ScenePteroText();
 // Its camera path, likewise.
 const char* SceneCameraText();
