@@ -54,6 +54,9 @@ public:
     int SoundFly() const { return m_nSndFly; }
 
 private:
+    // Tests drive the private steps (a track switch in mid cross-fade).
+    friend class CPteroTestAccess;
+
     void _SetAnimationTrack(STrackInfo* track, float blendTime);
     void _SetAnimationEvents(SAnimationEvent* events) { m_pEvents = events; }
     void _GenEvents();

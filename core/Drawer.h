@@ -63,6 +63,10 @@ public:
     void DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
                     unsigned int color, float angle, float aspect);
 
+    // Sets the filtered clock, as if the saver had been running that long
+    // (soak tests, long-run checks).
+    void SetFilteredTime(double seconds) { m_dFilteredTime = seconds; }
+
     bool IsInitialized() const { return m_bInitialized; }
     const SCONFIG& Config() const { return m_Config; }
     double TimeOffset() const { return m_dTimeOffset; }
