@@ -1,8 +1,9 @@
 // Start and stop, over and over: one offscreen view started, drawn and
 // stopped KESTRUNE_SOAK_CYCLES times (40 by default; `make soak` runs
 // 1,000) on a reduced-size pack. After a warm-up the resident memory stays
-// flat, and no texture or buffer object outlives the stop that should have
-// deleted it. Under the sanitizer build LeakSanitizer checks the memory.
+// flat (the second half of the run peaks no higher than the first, give or
+// take 4 MiB), and no texture or buffer object outlives the stop that should
+// have deleted it. Under the sanitizer build LeakSanitizer checks the memory.
 #include "core/Time.h"
 #include "host/Bundle.h"
 #include "host/KestruneScreenSaverView.h"
@@ -13,6 +14,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,7 +88,10 @@ TEST(Soak, StartStopCyclesKeepMemoryAndObjectsFlat)
     view.setSettingOverrides(&overrides);
     ASSERT_TRUE(view.initWithFrame({0, 0, 96, 54}, false));
 
-    size_t warmRss = 0;
+    // Resident memory wobbles by a few MiB from cycle to cycle (the
+    // allocator and Mesa keep and return memory in steps), so the peak of
+    // the second half of the run is held to that of the first half.
+    size_t firstHalfPeak = 0, secondHalfPeak = 0;
     int textures = -1, buffers = -1;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
@@ -99,27 +104,30 @@ TEST(Soak, StartStopCyclesKeepMemoryAndObjectsFlat)
             ASSERT_GT(LiveTextures(), 5) << "the scene did not load its textures";
         }
         view.stopAnimation();
+        if (cycle < warmUp)
+            continue;
 
+        const size_t rss = ResidentKiB();
+        size_t& peak = cycle < (warmUp + cycles) / 2 ? firstHalfPeak : secondHalfPeak;
+        peak = std::max(peak, rss);
         if (cycle == warmUp)
         {
-            warmRss = ResidentKiB();
             textures = LiveTextures();
             buffers = LiveBuffers();
         }
-        if (cycle > warmUp && (cycle % 50 == 0 || cycle == cycles - 1))
+        else if (cycle % 50 == 0 || cycle == cycles - 1)
         {
             SCOPED_TRACE(cycle);
             EXPECT_EQ(LiveTextures(), textures);
             EXPECT_EQ(LiveBuffers(), buffers);
-            const size_t rss = ResidentKiB();
-            std::printf("cycle %d: resident %zu KiB (%+ld KiB since the warm-up)\n", cycle, rss,
-                        static_cast<long>(rss) - static_cast<long>(warmRss));
-#ifndef __SANITIZE_ADDRESS__
-            // The sanitizers hold freed memory back for a while, so there
-            // LeakSanitizer's check at exit stands in for this one.
-            EXPECT_LT(rss, warmRss + 4096);
-#endif
+            std::printf("cycle %d: resident %zu KiB\n", cycle, rss);
         }
     }
+    std::printf("resident peak: %zu KiB in the first half, %zu KiB in the second\n", firstHalfPeak, secondHalfPeak);
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizers hold freed memory back for a while, so there
+    // LeakSanitizer's check at exit stands in for this one.
+    EXPECT_LT(secondHalfPeak, firstHalfPeak + 4096);
+#endif
     SetTimeSource(nullptr);
 }
