@@ -1,6 +1,7 @@
 // kestrune: the program that hosts the saver's views. It plays the screen
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
+#include "host/Configure.h"
 #include "host/Options.h"
 #include "host/Render.h"
 #include "host/Ticker.h"
@@ -42,6 +43,8 @@ int main(int argc, char* argv[])
     }
 
     InstallStopSignals();
+    if (options.m_nMode == kModeConfigure)
+        return RunConfigure(options);
     if (options.m_nMode == kModeRender)
         return RunRender(options);
     return RunX11(options);

@@ -32,10 +32,9 @@ protected:
     std::string ReadStore() const { return ReadFileBytes(m_Path); }
     // readDefaults on a view that was never given a context: it touches only
     // the store and the record.
-    SCONFIG Read(const SSettingOverrides* overrides = nullptr)
+    SCONFIG Read()
     {
         KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
-        view.setSettingOverrides(overrides);
         view.MutableSettings().m_nSoundVolume = -5;  // readDefaults resets first
         view.readDefaults();
         return view.Settings();
@@ -87,18 +86,45 @@ TEST_F(PreferencesTest, UnreadableOrBinaryStoreReadsAsNoPreferences)
     EXPECT_EQ(Read().m_nSoundVolume, 30);
 }
 
-TEST_F(PreferencesTest, RunOverridesLieOverTheStore)
+TEST_F(PreferencesTest, RunOverridesNeverReachTheRecordReadOrTheStore)
 {
     WriteStore("SoundVolume=50\nEnableSounds=1\n");
     SSettingOverrides overrides;
     overrides.Set(0, 80);  // --volume 80
-    SCONFIG config = Read(&overrides);
-    EXPECT_EQ(config.m_nSoundVolume, 80);
-    EXPECT_EQ(config.m_nEnableSounds, 1);
-    overrides.Set(1, 0);  // --no-sound
-    EXPECT_EQ(Read(&overrides).m_nEnableSounds, 0);
-    // The store itself is untouched.
-    EXPECT_EQ(ReadStore(), "SoundVolume=50\nEnableSounds=1\n");
+    overrides.Set(1, 0);   // --no-sound, or the silence of --render
+    KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
+    view.setSettingOverrides(&overrides);
+    view.readDefaults();
+    EXPECT_EQ(view.Settings().m_nSoundVolume, 50);
+    EXPECT_EQ(view.Settings().m_nEnableSounds, 1);
+    ASSERT_TRUE(view.writeDefaults());
+    EXPECT_EQ(Read().m_nSoundVolume, 50);
+    EXPECT_EQ(Read().m_nEnableSounds, 1);
+}
+
+TEST_F(PreferencesTest, VolumeOutsideItsRangeIsClampedOnRead)
+{
+    struct
+    {
+        const char* text;
+        int volume;
+    } cases[] = {{"SoundVolume=1000\n", 100}, {"SoundVolume=-7\n", 0}, {"SoundVolume=2147483647\n", 100},
+                 {"SoundVolume=100\n", 100}, {"SoundVolume=0\n", 0}};
+    for (const auto& c : cases)
+    {
+        WriteStore(c.text);
+        EXPECT_EQ(Read().m_nSoundVolume, c.volume) << c.text;
+    }
+}
+
+TEST_F(PreferencesTest, HugeStoreReadsAsNoPreferences)
+{
+    std::string text = "SoundVolume=50\nEnableSounds=0\n";
+    while (text.size() < 200 * 1024)
+        text += "# padding padding padding padding padding padding padding padding\n";
+    WriteStore(text);
+    EXPECT_EQ(Read().m_nSoundVolume, 30);
+    EXPECT_EQ(Read().m_nEnableSounds, 1);
 }
 
 TEST_F(PreferencesTest, WriteDefaultsAfterResetStoresTheDefaultsAndReadsBack)

@@ -4,8 +4,10 @@
 #include "core/Time.h"
 #include "host/Bundle.h"
 #include "host/KestruneScreenSaverView.h"
+#include "host/MediaPack.h"
 #include "host/OpenGLView.h"
 
+#include "host/KestruneProgram.h"
 #include "host/TempDir.h"
 #include "support/GLTestContext.h"
 
@@ -129,28 +131,87 @@ TEST_F(ViewTest, ResizeSetsTheViewportAndTheNextStartTakesTheNewAspect)
     view->stopAnimation();
 }
 
-TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
+TEST_F(ViewTest, FramesWithoutAPackShowTheBuiltInErrorPictureAndSayWhy)
 {
     // The build puts a pack next to the programs: point the view elsewhere.
     CBundle::mainBundle().setResourcePath("media", "dat", "/nonexistent/media.dat");
-    auto view = MakeView({0, 0, 40, 20}, false);
+    ResetMediaPackReports();
+    testing::internal::CaptureStderr();
+    auto view = MakeView({0, 0, 200, 100}, false);
     ASSERT_TRUE(view);
     view->startAnimation();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrune: cannot read the media pack /nonexistent/media.dat (No such file or directory); "
+              "showing the error picture\n");
     // Paint the buffer grey first, so that only a drawn frame passes.
     glClearColor(0.5f, 0.5f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
     view->animateOneFrame();
-    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(40, 20);
-    auto sum = [&](int x, int y) {
-        const uint8_t* p = CGLTestContext::At(pixels, 40, x, y);
-        return p[0] + p[1] + p[2];
-    };
-    // Black around the picture; without "textures/err.png" the picture is white.
-    EXPECT_EQ(sum(1, 1), 0);
-    EXPECT_EQ(sum(38, 18), 0);
-    EXPECT_EQ(sum(20, 10), 765);
+    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(200, 100);
+    auto at = [&](int x, int y) { return CGLTestContext::At(pixels, 200, x, y); };
+    // Black around the picture (x 40-160, y 30-70); inside it the picture's
+    // dark red and its white text, never the plain white of a missing texture.
+    EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+    EXPECT_EQ(at(197, 97)[0] + at(197, 97)[1] + at(197, 97)[2], 0);
+    int red = 0, light = 0;
+    for (int y = 32; y < 68; ++y)
+        for (int x = 42; x < 158; ++x)
+        {
+            const uint8_t* p = at(x, y);
+            red += p[0] > 80 && p[1] < 60 && p[2] < 60;
+            light += p[0] > 150 && p[1] > 150 && p[2] > 150;
+        }
+    EXPECT_GT(red, 36 * 116 / 2);
+    EXPECT_GT(light, 20);
     view->stopAnimation();
+
+    // A second view of the same process says nothing more.
+    testing::internal::CaptureStderr();
+    auto second = MakeView({0, 0, 20, 10}, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ViewTest, RunOverridesReachTheCoreAtEachStart)
+{
+    m_Overrides.Set(0, 77);
+    auto view = MakeView({0, 0, 16, 16}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    EXPECT_EQ(view->Saver().Drawer()->Config().m_nSoundVolume, 77);
+    EXPECT_EQ(view->Saver().Drawer()->Config().m_nEnableSounds, 0);
+    view->stopAnimation();
+}
+
+namespace
+{
+// The offscreen backend, but before a context goes it counts the textures
+// still alive in it: a scene torn down in time has deleted all of its own.
+int g_nTexturesAtDestroy = -1;
+void CountingDestroy(SGLContext* context)
+{
+    g_EglOffscreenBackend.MakeCurrent(context);
+    g_nTexturesAtDestroy = 0;
+    for (GLuint name = 1; name < 256; ++name)
+        g_nTexturesAtDestroy += glIsTexture(name) ? 1 : 0;
+    g_EglOffscreenBackend.Destroy(context);
+}
+}  // namespace
+
+TEST_F(ViewTest, DeletingARunningViewTearsTheSceneDownWhileItsContextLives)
+{
+    SGLBackend counting = g_EglOffscreenBackend;
+    counting.Destroy = CountingDestroy;
+    const std::string folder = KestruneProgram().substr(0, KestruneProgram().rfind('/'));
+    CBundle::mainBundle().setResourcePath("media", "dat", folder + "/media.dat");
+    std::unique_ptr<KestruneScreenSaverView> view(new KestruneScreenSaverView(SViewTarget{&counting, nullptr, 0}));
+    view->setSettingOverrides(&m_Overrides);
+    ASSERT_TRUE(view->initWithFrame({0, 0, 32, 32}, false));
+    view->startAnimation();
+    ASSERT_TRUE(view->Saver().Drawer()->IsInitialized());
+    view.reset();
+    EXPECT_EQ(g_nTexturesAtDestroy, 0);
 }
 
 namespace
