@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <string>
 
 struct SSheet
 {
@@ -68,11 +69,12 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
     gtk_label_set_xalign(GTK_LABEL(s->m_pVersion), 0.0f);
     gtk_box_pack_start(GTK_BOX(box), s->m_pVersion, FALSE, FALSE, 0);
 
-    s->m_pCheck = gtk_check_button_new_with_mnemonic(labels.m_pCheckLabel);
+    // Alt and the first letter reach each control: Alt+P, Alt+V, Alt+R, Alt+C.
+    s->m_pCheck = gtk_check_button_new_with_mnemonic((std::string("_") + labels.m_pCheckLabel).c_str());
     gtk_box_pack_start(GTK_BOX(box), s->m_pCheck, FALSE, FALSE, 0);
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    s->m_pSliderLabel = gtk_label_new(labels.m_pSliderLabel);
+    s->m_pSliderLabel = gtk_label_new_with_mnemonic((std::string("_") + labels.m_pSliderLabel).c_str());
     gtk_box_pack_start(GTK_BOX(row), s->m_pSliderLabel, FALSE, FALSE, 0);
     s->m_pSlider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, labels.m_nSliderMin,
                                             labels.m_nSliderMax, 1);
@@ -80,6 +82,7 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
     gtk_scale_set_value_pos(GTK_SCALE(s->m_pSlider), GTK_POS_RIGHT);
     gtk_widget_set_size_request(s->m_pSlider, 220, -1);
     gtk_range_set_increments(GTK_RANGE(s->m_pSlider), 1, 10);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(s->m_pSliderLabel), s->m_pSlider);
     gtk_box_pack_start(GTK_BOX(row), s->m_pSlider, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
 
@@ -102,9 +105,6 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
     g_signal_connect(close, "clicked", G_CALLBACK(OnClose), s);
     g_signal_connect(s->m_pWindow, "delete-event", G_CALLBACK(OnDelete), s);
     gtk_widget_show_all(box);
-    // Keyboard users start at the check box: Tab reaches the slider, then
-    // Reset and Close.
-    gtk_window_set_focus(GTK_WINDOW(s->m_pWindow), s->m_pCheck);
     return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
+#include "host/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,18 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sys/stat.h>
 
 namespace
 {
 class XvfbTest : public ::testing::Test
 {
 protected:
-    // Screens as "WxHxD"; -wr gives a white root window, so that frames
-    // drawn on it can be told from the server's own picture.
     void StartServer(const std::vector<std::string>& screens)
     {
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-wr", "-noreset"};
-        for (size_t i = 0; i < screens.size(); ++i)
-        {
-            args.push_back("-screen");
-            args.push_back(std::to_string(i));
-            args.push_back(screens[i]);
-        }
-        m_pServer.reset(new CChildProcess(args));
-        ASSERT_TRUE(m_pServer->WaitForStdout("\n", 10)) << "Xvfb did not start: " << m_pServer->Stderr();
-        m_Display = ":" + m_pServer->Stdout().substr(0, m_pServer->Stdout().find('\n'));
-    }
-    void TearDown() override
-    {
-        if (m_pServer)
-        {
-            m_pServer->Signal(SIGTERM);
-            m_pServer->Wait(5);
-        }
+        m_pServer.reset(new CXvfbServer(screens));
+        ASSERT_TRUE(m_pServer->Ok()) << "Xvfb did not start: " << m_pServer->Stderr();
+        m_Display = m_pServer->Display();
     }
     std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> env = {})
     {
@@ -80,33 +65,17 @@ protected:
     // saver without a pack draws leaves the top of the frame black.
     bool RootTopRowIsBlack(int screen)
     {
-        CChildProcess xwd({"xwd", "-root", "-silent", "-display", m_Display + "." + std::to_string(screen)});
-        if (xwd.Wait(10) != 0)
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!m_pServer->Screenshot(screen, pixels, width, height))
             return false;
-        const std::string& d = xwd.Stdout();
-        auto bigEndian = [&](size_t at) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + at;
-            return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-        };
-        auto field = [&](int index) { return bigEndian(size_t(index) * 4); };
-        if (d.size() < 100)
-            return false;
-        const uint32_t headerSize = field(0), height = field(5), byteOrder = field(7), bitsPerPixel = field(11),
-                       bytesPerLine = field(12), colors = field(19);
-        const uint32_t rgbMask = field(14) | field(15) | field(16);
-        const size_t start = headerSize + colors * 12;
-        if (bitsPerPixel != 32 || d.size() < start + size_t(bytesPerLine) * height)
-            return false;
-        for (size_t i = start; i + 4 <= start + bytesPerLine; i += 4)
-        {
-            const uint32_t pixel = byteOrder ? bigEndian(i) : __builtin_bswap32(bigEndian(i));
-            if (pixel & rgbMask)
+        for (int x = 0; x < width; ++x)
+            if (pixels[size_t(x)])
                 return false;
-        }
         return true;
     }
 
-    std::unique_ptr<CChildProcess> m_pServer;
+    std::unique_ptr<CXvfbServer> m_pServer;
     std::string m_Display;
     CTempDir m_Config;
 };
@@ -209,4 +178,91 @@ TEST_F(XvfbTest, UnknownWindowIsARuntimeError)
     auto saver = Run({"-window-id", "0x7fffff0"});
     EXPECT_EQ(saver->Wait(10), 1);
     EXPECT_NE(saver->Stderr().find("there is no window 0x7fffff0"), std::string::npos) << saver->Stderr();
+}
+
+namespace
+{
+// The settings sheet driven through real X input: xdotool's key presses
+// reach the GTK window through the XTEST extension.
+class SheetTest : public XvfbTest
+{
+protected:
+    void SetUp() override { StartServer({"640x480x24"}); }
+    int Xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        CChildProcess tool(all, {"DISPLAY=" + m_Display});
+        const int status = tool.Wait(15);
+        m_LastOutput = tool.Stdout();
+        return status;
+    }
+    // Starts the sheet, waits for its window and gives it the keyboard.
+    std::unique_ptr<CChildProcess> OpenSheet(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> args = {"--configure"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto sheet = Run(args);
+        EXPECT_EQ(Xdotool({"search", "--sync", "--onlyvisible", "--name", "Kestrune Settings"}), 0);
+        const std::string window = m_LastOutput.substr(0, m_LastOutput.find('\n'));
+        EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+        // The toolkit takes a moment to see that it has the focus; keys
+        // before that are lost.
+        usleep(300000);
+        return sheet;
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args = {"key", "--delay", "40"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(Xdotool(args), 0);
+    }
+    void CloseAndExpectStored(CChildProcess& sheet, const std::string& stored)
+    {
+        // A button pressed from the keyboard stays down (and holds the
+        // keyboard) for a quarter of a second, as a person would wait.
+        usleep(400000);
+        Keys({"alt+c"});
+        EXPECT_EQ(sheet.Wait(10), 0) << sheet.Stderr();
+        std::ifstream file(m_Config.Path() + "/kestrune/org.kestrune.Kestrune.conf");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(stored), std::string::npos) << text;
+    }
+    void WriteStore(const std::string& text)
+    {
+        mkdir((m_Config.Path() + "/kestrune").c_str(), 0700);
+        std::ofstream(m_Config.Path() + "/kestrune/org.kestrune.Kestrune.conf") << text;
+    }
+    std::string m_LastOutput;
+};
+}  // namespace
+
+TEST_F(SheetTest, SliderAndCheckBoxEditTheStoreAndCloseSavesWhatItShows)
+{
+    WriteStore("SoundVolume=55\nEnableSounds=1\n");
+    // Run-only values never reach the sheet.
+    auto sheet = OpenSheet({"--volume", "5", "--no-sound"});
+    Keys({"alt+v", "End", "Left", "Left", "Left", "alt+p"});
+    CloseAndExpectStored(*sheet, "EnableSounds=0\nSoundVolume=97\n");
+
+    // With the box unchecked the slider cannot be reached, and its value
+    // stays what it was.
+    auto again = OpenSheet({"--volume", "5", "--sound"});
+    Keys({"alt+v", "Home"});
+    CloseAndExpectStored(*again, "EnableSounds=0\nSoundVolume=97\n");
+}
+
+TEST_F(SheetTest, ResetShowsTheDefaultsAndCloseStoresThem)
+{
+    WriteStore("SoundVolume=12\nEnableSounds=0\n");
+    auto sheet = OpenSheet();
+    Keys({"alt+r"});
+    CloseAndExpectStored(*sheet, "EnableSounds=1\nSoundVolume=30\n");
+}
+
+TEST_F(SheetTest, WithoutADisplayTheSheetSaysSo)
+{
+    CChildProcess sheet({KestruneProgram(), "--configure", "--display", ":9999"});
+    EXPECT_EQ(sheet.Wait(10), 1);
+    EXPECT_NE(sheet.Stderr().find("cannot open display ':9999'"), std::string::npos) << sheet.Stderr();
 }
