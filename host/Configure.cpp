@@ -12,14 +12,22 @@
 
 int RunConfigure(const SOptions& options)
 {
+    std::string error;
+    const SSheetBackend* backend = LoadSheetBackend(error);
+    if (!backend)
+    {
+        std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+        return 1;
+    }
     const char* display = options.m_Display.empty() ? nullptr : options.m_Display.c_str();
-    if (!g_GtkSheetBackend.Open(display))
+    if (!backend->Open(display))
     {
         const char* shown = display ? display : std::getenv("DISPLAY");
         std::fprintf(stderr, "kestrune: cannot open display '%s'\n", shown ? shown : "");
         return 1;
     }
     KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
+    view.setSheetBackend(backend);
     view.readDefaults();
     SSheet* sheet = view.configureSheet();
     if (!sheet)

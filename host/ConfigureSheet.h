@@ -2,7 +2,11 @@
 // sheet's window and controls, filled by a toolkit backend (GtkSheet.cpp,
 // the only file that includes GTK). The view owns the sheet's values and
 // logic; the backend only builds the controls and reports what the user does.
+// The backend is a module of its own, loaded only by kestrune --configure,
+// so that the saver itself starts without loading the toolkit.
 #pragma once
+
+#include <string>
 
 struct SSheet;  // a backend's window with its controls; opaque here
 
@@ -46,4 +50,10 @@ struct SSheetBackend
     void (*EndSheet)(SSheet* sheet);
 };
 
-extern const SSheetBackend g_GtkSheetBackend;
+// The module's one entry point, looked up by this name.
+#define KESTRUNE_SHEET_ENTRY "KestruneSheetBackend"
+extern "C" typedef const SSheetBackend* (*PSheetEntry)();
+
+// Loads the sheet module (next to the program, then in the installed module
+// folder); null, with the reason in error, when it cannot.
+const SSheetBackend* LoadSheetBackend(std::string& error);

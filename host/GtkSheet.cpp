@@ -168,9 +168,14 @@ void EndSheet(SSheet* s)
     if (s->m_bRunning)
         gtk_main_quit();
 }
-}  // namespace
 
 const SSheetBackend g_GtkSheetBackend = {
     "gtk3",   Open,      Load,         Destroy,          SetVersion,    State, SetState,
     IntValue, SetIntValue, SetVolumeEnabled, VolumeEnabled, Run,   EndSheet,
 };
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const SSheetBackend* KestruneSheetBackend()
+{
+    return &g_GtkSheetBackend;
+}

@@ -48,7 +48,7 @@ void CloseSheetAction(void* view)
 
 KestruneScreenSaverView::KestruneScreenSaverView(const SViewTarget& target)
     : ScreenSaverView(target), glView(nullptr), isMainScreen(false), IBConfigSheet(nullptr),
-      m_pSheetBackend(&g_GtkSheetBackend), m_bSheetSaved(false), m_pOverrides(nullptr), m_pFps(nullptr),
+      m_pSheetBackend(nullptr), m_bSheetSaved(false), m_pOverrides(nullptr), m_pFps(nullptr),
       m_nErrorTexture(0)
 {
 }
@@ -212,7 +212,7 @@ bool KestruneScreenSaverView::writeDefaults()
 
 SSheet* KestruneScreenSaverView::configureSheet()
 {
-    if (IBConfigSheet)
+    if (IBConfigSheet || !m_pSheetBackend)
         return IBConfigSheet;
     const SSetting& check = SettingOfKind(kSettingFlag);
     const SSetting& slider = SettingOfKind(kSettingInteger);

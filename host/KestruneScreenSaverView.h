@@ -44,7 +44,8 @@ public:
     bool writeDefaults();
 
     // The settings sheet, built on first use with the version and the
-    // settings' values; null when the toolkit cannot make it.
+    // settings' values through the sheet backend; null without a backend or
+    // when the toolkit cannot make it.
     SSheet* configureSheet();
     // settings -> controls.
     void setDialogValues();

@@ -12,6 +12,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -185,4 +188,34 @@ TEST_F(PreferencesTest, WriteMakesTheFoldersAndFailsCleanlyWhereItCannot)
     ScreenSaverDefaults blocked = ScreenSaverDefaults::defaultsForModuleWithName("x");
     blocked.setInteger(1, "A");
     EXPECT_FALSE(blocked.synchronize());
+}
+
+TEST_F(PreferencesTest, KillDuringAWriteLeavesTheOldOrTheNewFileWhole)
+{
+    const std::string a = "# Kestrune preferences\nEnableSounds=1\nSoundVolume=11\n";
+    const std::string b = "# Kestrune preferences\nEnableSounds=0\nSoundVolume=99\n";
+    WriteStore(a);
+    unsigned seed = 12345;
+    for (int round = 0; round < 30; ++round)
+    {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+        {
+            // Writes the two contents in turn until killed.
+            for (int i = 0;; ++i)
+            {
+                ScreenSaverDefaults store =
+                    ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
+                store.setInteger(i % 2 ? 99 : 11, "SoundVolume");
+                store.setInteger(i % 2 ? 0 : 1, "EnableSounds");
+                store.synchronize();
+            }
+        }
+        usleep(2000 + rand_r(&seed) % 20000);
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const std::string text = ReadStore();
+        EXPECT_TRUE(text == a || text == b) << "round " << round << ": " << text;
+    }
 }

@@ -172,6 +172,25 @@ TEST_F(XvfbTest, FullscreenOnTwoScreensGivesOneViewEachAndSoundOnOneOnly)
         EXPECT_GE(frames, 4);
 }
 
+TEST_F(XvfbTest, StopSignalsEndTheSaverAtAnyMomentLoadingIncluded)
+{
+    StartServer({"320x240x24"});
+    // From the program's first milliseconds (a signal before exec has
+    // finished can only kill) through the pack's loading (about half a
+    // second) into the frame loop.
+    const struct
+    {
+        int delayMs;
+        int sig;
+    } moments[] = {{40, SIGINT}, {80, SIGHUP}, {200, SIGTERM}, {400, SIGTERM}, {900, SIGINT}};
+    for (const auto& m : moments)
+    {
+        auto saver = Run({"--size", "160x120"});
+        usleep(static_cast<useconds_t>(m.delayMs) * 1000);
+        StopWith(*saver, m.sig);
+    }
+}
+
 TEST_F(XvfbTest, UnknownWindowIsARuntimeError)
 {
     StartServer({"64x64x24"});
