@@ -42,7 +42,7 @@ public:
     std::string Stderr() const { return m_pServer->Stderr(); }
 
     // The screen's pixels as 0xRRGGBB, rows top first; false when xwd fails
-    // or writes a format other than 32 bits per pixel.
+    // or writes a format other than 24 or 32 bits per pixel.
     bool Screenshot(int screen, std::vector<uint32_t>& pixels, int& width, int& height) const
     {
         CChildProcess xwd({"xwd", "-root", "-silent", "-display", m_Display + "." + std::to_string(screen)});
@@ -60,7 +60,8 @@ public:
                        bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
         const uint32_t rgbMask = field(14) | field(15) | field(16);
         const size_t start = headerSize + colors * 12;
-        if (bitsPerPixel != 32 || d.size() < start + size_t(bytesPerLine) * h)
+        const uint32_t bytesPerPixel = bitsPerPixel / 8;
+        if ((bitsPerPixel != 24 && bitsPerPixel != 32) || d.size() < start + size_t(bytesPerLine) * h)
             return false;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
@@ -68,8 +69,11 @@ public:
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
             {
-                const size_t at = start + size_t(y) * bytesPerLine + size_t(x) * 4;
-                const uint32_t pixel = byteOrder ? bigEndian(at) : __builtin_bswap32(bigEndian(at));
+                const unsigned char* p =
+                    reinterpret_cast<const unsigned char*>(d.data()) + start + size_t(y) * bytesPerLine + x * bytesPerPixel;
+                uint32_t pixel = 0;
+                for (uint32_t b = 0; b < bytesPerPixel; ++b)
+                    pixel |= uint32_t(p[byteOrder ? bytesPerPixel - 1 - b : b]) << (8 * b);
                 pixels[size_t(y) * w + x] = pixel & rgbMask & 0xFFFFFF;
             }
         return true;

@@ -6,6 +6,7 @@
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
+#include "host/OwnWindow.h"
 #include "host/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,34 @@ TEST_F(SheetTest, WithoutADisplayTheSheetSaysSo)
     CChildProcess sheet({KestruneProgram(), "--configure", "--display", ":9999"});
     EXPECT_EQ(sheet.Wait(10), 1);
     EXPECT_NE(sheet.Stderr().find("cannot open display ':9999'"), std::string::npos) << sheet.Stderr();
+}
+
+TEST_F(XvfbTest, BorrowedWindowWithoutDepthOrDoubleBufferGetsAChildThatDraws)
+{
+    StartServer({"320x240x24"});
+    for (EVisualLack lack : {kLackDepth, kLackDoubleBuffer})
+    {
+        COwnWindow own(m_Display, lack);
+        ASSERT_TRUE(own.Id()) << "Xvfb offers no such visual";
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%lx", own.Id());
+        auto saver = Run({"-window-id", id});
+        ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
+        usleep(300000);
+        CChildProcess tree({"xwininfo", "-children", "-id", id, "-display", m_Display});
+        ASSERT_EQ(tree.Wait(10), 0);
+        EXPECT_NE(tree.Stdout().find("1 child:"), std::string::npos) << tree.Stdout();
+        // The frames reach the screen through the child: the white window
+        // is white no more.
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(m_pServer->Screenshot(0, pixels, width, height));
+        int notWhite = 0;
+        for (int y = 20; y < 120; ++y)
+            for (int x = 20; x < 160; ++x)
+                notWhite += pixels[size_t(y) * width + x] != 0xFFFFFF;
+        EXPECT_GT(notWhite, 100 * 140 / 2);
+        StopWith(*saver);
+        EXPECT_EQ(saver->Stderr().find("drawing without"), std::string::npos) << saver->Stderr();
+    }
 }
