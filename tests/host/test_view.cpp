@@ -4,11 +4,13 @@
 #include "core/Time.h"
 #include "host/Bundle.h"
 #include "host/KestruneScreenSaverView.h"
+#include "host/FpsOverlay.h"
 #include "host/MediaPack.h"
 #include "host/OpenGLView.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
+#include "support/ChildProcess.h"
 #include "support/GLTestContext.h"
 
 #include <GL/gl.h>
@@ -231,4 +233,32 @@ TEST_F(ViewTest, NoContextLogsTheMessageAndFailsCreation)
     EXPECT_FALSE(view.initWithFrame({0, 0, 64, 64}, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't initialize OpenGL view.\n");
     EXPECT_EQ(view.GLView(), nullptr);
+}
+
+TEST_F(ViewTest, FpsOverlayShowsFrameRateAndLoadInTheLowerLeftCorner)
+{
+    CBundle::mainBundle().setResourcePath("media", "dat", "/nonexistent/media.dat");
+    auto view = MakeView({0, 0, 160, 120}, false);
+    ASSERT_TRUE(view);
+    view->setShowFps(true);
+    view->startAnimation();
+    // The figures appear once a second of frames has been measured.
+    const double end = CChildProcess::Now() + 1.1;
+    while (CChildProcess::Now() < end)
+        view->animateOneFrame();
+    ASSERT_NE(view->FpsOverlay(), nullptr);
+    EXPECT_EQ(view->FpsOverlay()->FpsText().rfind("FPS: ", 0), 0u) << view->FpsOverlay()->FpsText();
+    EXPECT_EQ(view->FpsOverlay()->CpuText().rfind("CPU: ", 0), 0u);
+    EXPECT_EQ(view->FpsOverlay()->CpuText().back(), '%');
+    // Light yellow text on the black around the error picture.
+    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(160, 120);
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+        {
+            const uint8_t* p = CGLTestContext::At(pixels, 160, x, y);
+            text += p[0] > 200 && p[1] > 200 && p[2] > 100 && p[2] < 190;
+        }
+    EXPECT_GT(text, 20);
+    view->stopAnimation();
 }

@@ -101,6 +101,27 @@ TEST_F(XvfbTest, WindowViewDrawsFramesAndEndsOnSigterm)
     EXPECT_GE(frames[0], 4);
 }
 
+TEST_F(XvfbTest, DelaySetsTheFramePeriodAndGeometryPlacesTheWindow)
+{
+    StartServer({"320x240x24"});
+    // Five frames a second instead of thirty.
+    auto saver = Run({"-delay", "200000", "-geometry", "100x80+30+40"});
+    ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
+    auto started = Lines(saver->Stderr(), kStarted);
+    ASSERT_EQ(started.size(), 1u);
+    CChildProcess info({"xwininfo", "-id", started[0][3], "-display", m_Display});
+    ASSERT_EQ(info.Wait(10), 0);
+    EXPECT_NE(info.Stdout().find("Absolute upper-left X:  30"), std::string::npos) << info.Stdout();
+    EXPECT_NE(info.Stdout().find("Absolute upper-left Y:  40"), std::string::npos);
+    EXPECT_NE(info.Stdout().find("Width: 100"), std::string::npos);
+    usleep(1000000);
+    StopWith(*saver);
+    std::vector<int> frames = FrameCounts(saver->Stderr());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GE(frames[0], 4);
+    EXPECT_LE(frames[0], 12);
+}
+
 TEST_F(XvfbTest, WindowIdViewIsASilentPreviewAndEndsOnSigterm)
 {
     StartServer({"320x240x24"});
