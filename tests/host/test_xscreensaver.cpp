@@ -70,22 +70,29 @@ protected:
             m_pDaemon->Wait(10);
         }
     }
-    // A command as nobody on the server, with only the environment it needs.
+    // A command as nobody on the server, with only the environment it needs
+    // (and the extra variables).
     std::vector<std::string> AsNobody(const std::vector<std::string>& command) const
     {
-        std::vector<std::string> args = {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
+        std::vector<std::string> args = {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=" + m_Dir.Path() + ":/usr/bin:/bin",
                                          "HOME=" + m_Dir.Path() + "/home", "DISPLAY=" + m_pServer->Display(),
                                          "KESTRUNE_DEBUG_VIEWS=1", "ALSOFT_CONF=" + m_Dir.Path() + "/alsoft.conf"};
+        args.insert(args.end(), m_Env.begin(), m_Env.end());
         args.insert(args.end(), command.begin(), command.end());
         return args;
     }
-    void StartDaemon(const std::vector<std::string>& screens, int views)
+    // The daemon on a new server, blanking the screen with "activate" or
+    // with "select N".
+    void StartDaemon(const std::vector<std::string>& screens, int views,
+                     const std::vector<std::string>& blank = {"-activate"})
     {
         m_pServer.reset(new CXvfbServer(screens, false));
         ASSERT_TRUE(m_pServer->Ok()) << m_pServer->Stderr();
         m_pDaemon.reset(new CChildProcess(AsNobody({"xscreensaver", "-no-splash", "-verbose"})));
         ASSERT_TRUE(m_pDaemon->WaitForStderr("running", 20)) << m_pDaemon->Stderr();
-        CChildProcess activate(AsNobody({"xscreensaver-command", "-activate"}));
+        std::vector<std::string> command = {"xscreensaver-command"};
+        command.insert(command.end(), blank.begin(), blank.end());
+        CChildProcess activate(AsNobody(command));
         ASSERT_EQ(activate.Wait(20), 0) << activate.Stderr();
         ASSERT_TRUE(m_pDaemon->WaitForStderr("view 0 started", 20)) << m_pDaemon->Stderr();
         // One process per screen, each with its one view.
@@ -162,6 +169,7 @@ protected:
     }
 
     CTempDir m_Dir;
+    std::vector<std::string> m_Env;
     uid_t m_nUid = 0;
     gid_t m_nGid = 0;
     std::unique_ptr<CXvfbServer> m_pServer;
@@ -190,4 +198,29 @@ TEST_F(XScreenSaverTest, WithTwoScreensOnlyOneProcessWritesSound)
     EXPECT_EQ(ProcessesWritingSound(), 1);
     EXPECT_EQ(Count(m_pDaemon->Stderr(), "sound 1"), 1) << m_pDaemon->Stderr();
     Deactivate(2);
+}
+
+TEST_F(XScreenSaverTest, TheSystemDefaultsThatThePackageWritesListTheSaverFirst)
+{
+    // The package's script on a copy of XScreenSaver's own defaults; the
+    // daemon reads them through Xt's search path, and the user has no
+    // ~/.xscreensaver. The first program of the list must be the saver.
+    const char* shipped = access("/etc/X11/app-defaults/XScreenSaver-gl", R_OK) == 0
+                              ? "/etc/X11/app-defaults/XScreenSaver-gl"
+                              : "/etc/X11/app-defaults/XScreenSaver-nogl";
+    if (access(shipped, R_OK) != 0)
+        GTEST_SKIP() << "XScreenSaver's defaults are not installed";
+    const std::string root = m_Dir.Path() + "/root", defaults = root + "/etc/X11/app-defaults";
+    ASSERT_EQ(std::system(("mkdir -p '" + defaults + "' && cp '" + shipped + "' '" + defaults + "/' && ln -s '" +
+                           std::string(shipped).substr(std::string(shipped).rfind('/') + 1) + "' '" + defaults +
+                           "/XScreenSaver' && chmod -R a+rX '" + root + "'")
+                              .c_str()),
+              0);
+    CChildProcess add({"sh", std::string(KESTRUNE_SOURCE_DIR) + "/packaging/xscreensaver-programs.sh", "add"},
+                      {"DPKG_ROOT=" + root});
+    ASSERT_EQ(add.Wait(10), 0) << add.Stderr();
+    unlink((m_Dir.Path() + "/home/.xscreensaver").c_str());
+    m_Env = {"XFILESEARCHPATH=" + root + "/etc/X11/%T/%N%S"};
+    StartDaemon({"320x240x24"}, 1, {"-select", "1"});
+    EXPECT_NE(m_pDaemon->Stderr().find("forked \"kestrune --root\""), std::string::npos) << m_pDaemon->Stderr();
 }
