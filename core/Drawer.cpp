@@ -102,6 +102,9 @@ void CDrawer::Draw()
 
 void CDrawer::Done()
 {
+    // Models go first, and also when the scene never came up: a failed load
+    // may have loaded a model, whose textures are released below.
+    m_ModelManager.Clear();
     if (m_bInitialized)
     {
         m_Terrain.Done();
