@@ -35,7 +35,11 @@ std::string TryOpen(const std::string& path)
 
 std::string OpenMediaPack()
 {
-    const std::vector<std::string> paths = CBundle::mainBundle().searchedPathsForResource("media", "dat");
+    return OpenMediaPack(CBundle::mainBundle().searchedPathsForResource("media", "dat"));
+}
+
+std::string OpenMediaPack(const std::vector<std::string>& paths)
+{
     std::string failed, reason, opened;
     for (const std::string& path : paths)
     {

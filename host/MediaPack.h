@@ -6,9 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Opens the process-wide pack; the path opened, "" when none.
 std::string OpenMediaPack();
+// The same over these places, in order.
+std::string OpenMediaPack(const std::vector<std::string>& paths);
 
 // One line on stderr (once per process) that the scene could not be loaded
 // from the pack at path ("" when no pack is open, which OpenMediaPack told).

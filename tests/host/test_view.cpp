@@ -1,12 +1,15 @@
 // The saver view's lifecycle on the offscreen backend: start, frames, stop,
-// the main-display rule, resizes and a backend that cannot make a context.
+// the main-display rule, resizes, a backend that cannot make a context, the
+// teardown order, the built-in error picture, the -fps overlay and the
+// choice of the pack.
 #include "core/Drawer.h"
 #include "core/Time.h"
 #include "host/Bundle.h"
-#include "host/KestruneScreenSaverView.h"
 #include "host/FpsOverlay.h"
+#include "host/KestruneScreenSaverView.h"
 #include "host/MediaPack.h"
 #include "host/OpenGLView.h"
+#include "resources/PackReader.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
@@ -17,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -261,4 +266,37 @@ TEST_F(ViewTest, FpsOverlayShowsFrameRateAndLoadInTheLowerLeftCorner)
         }
     EXPECT_GT(text, 20);
     view->stopAnimation();
+}
+
+TEST(MediaPack, AnUnreadablePackGivesWayToTheNextAndIsNamedWithTheReason)
+{
+    CTempDir dir;
+    const std::string folder = KestruneProgram().substr(0, KestruneProgram().rfind('/'));
+    const std::string good = folder + "/media.dat", notZip = dir.Path() + "/text.dat",
+                      unreadable = dir.Path() + "/folder.dat", missing = dir.Path() + "/missing.dat";
+    std::ofstream(notZip) << "not a zip archive";
+    mkdir(unreadable.c_str(), 0700);  // opens, but cannot be read (even by root)
+    const struct
+    {
+        std::vector<std::string> paths;
+        std::string opened;
+        std::string message;
+    } cases[] = {
+        {{unreadable, good}, good,
+         "kestrune: cannot read the media pack " + unreadable + " (Is a directory); using " + good + "\n"},
+        {{missing, good}, good, ""},  // not there is no fault
+        {{notZip, missing}, "",
+         "kestrune: cannot read the media pack " + notZip + " (not a zip archive); showing the error picture\n"},
+        {{missing, missing + "2"}, "",
+         "kestrune: no media pack at " + missing + " or " + missing + "2; showing the error picture\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ResetMediaPackReports();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(OpenMediaPack(c.paths), c.opened) << c.paths[0];
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(CPackReader::m_Zip != nullptr, !c.opened.empty());
+    }
+    CPackReader::Done();
 }
