@@ -2,6 +2,7 @@
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
 #include "host/Configure.h"
+#include "host/HostViews.h"
 #include "host/Options.h"
 #include "host/Render.h"
 #include "host/Ticker.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
     }
 
     InstallStopSignals();
+    if (DebugViews())
+        std::fputs("kestrune: stop signals handled\n", stderr);
     if (options.m_nMode == kModeConfigure)
         return RunConfigure(options);
     if (options.m_nMode == kModeRender)

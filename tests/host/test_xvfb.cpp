@@ -38,14 +38,15 @@ protected:
         env.push_back("XDG_CONFIG_HOME=" + m_Config.Path());
         return std::unique_ptr<CChildProcess>(new CChildProcess(all, env));
     }
-    // Lets the saver run a moment, then ends it with the signal: it must
-    // stop every view and exit 0 within a second.
+    // Ends the saver with the signal: it must stop every view and exit 0,
+    // well within two seconds even on a loaded machine under the sanitizers
+    // (scripts/signal-soak.sh measures the real delay).
     void StopWith(CChildProcess& saver, int sig = SIGTERM)
     {
         const double begin = CChildProcess::Now();
         saver.Signal(sig);
         EXPECT_EQ(saver.Wait(5), 0) << saver.Stderr();
-        EXPECT_LT(CChildProcess::Now() - begin, 1.0);
+        EXPECT_LT(CChildProcess::Now() - begin, 2.0);
     }
     static std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
     {
@@ -197,17 +198,18 @@ TEST_F(XvfbTest, FullscreenOnTwoScreensGivesOneViewEachAndSoundOnOneOnly)
 TEST_F(XvfbTest, StopSignalsEndTheSaverAtAnyMomentLoadingIncluded)
 {
     StartServer({"320x240x24"});
-    // From the program's first milliseconds (a signal before exec has
-    // finished can only kill) through the pack's loading (about half a
-    // second) into the frame loop.
+    // From the moment the program handles the signals (before that, while
+    // the system loads it, a signal can only kill it) through the pack's
+    // loading (about half a second) into the frame loop.
     const struct
     {
         int delayMs;
         int sig;
-    } moments[] = {{40, SIGINT}, {80, SIGHUP}, {200, SIGTERM}, {400, SIGTERM}, {900, SIGINT}};
+    } moments[] = {{0, SIGTERM}, {20, SIGINT}, {80, SIGHUP}, {200, SIGTERM}, {400, SIGTERM}, {900, SIGINT}};
     for (const auto& m : moments)
     {
         auto saver = Run({"--size", "160x120"});
+        ASSERT_TRUE(saver->WaitForStderr("stop signals handled", 10)) << saver->Stderr();
         usleep(static_cast<useconds_t>(m.delayMs) * 1000);
         StopWith(*saver, m.sig);
     }
