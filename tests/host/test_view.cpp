@@ -15,6 +15,7 @@
 #include "host/TempDir.h"
 #include "support/ChildProcess.h"
 #include "support/GLTestContext.h"
+#include "support/TestPack.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ protected:
         if (!view->initWithFrame(frame, preview))
             return nullptr;
         return view;
+    }
+
+    // Of a 200 x 100 view, the pixels inside the error picture's rectangle
+    // that have the built-in picture's dark red.
+    static int BuiltInPicturePixels()
+    {
+        const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(200, 100);
+        int red = 0;
+        for (int y = 32; y < 68; ++y)
+            for (int x = 42; x < 158; ++x)
+            {
+                const uint8_t* p = CGLTestContext::At(pixels, 200, x, y);
+                red += p[0] > 80 && p[1] < 60 && p[2] < 60;
+            }
+        return red;
     }
 
     CTempDir m_Config;
@@ -161,15 +177,14 @@ TEST_F(ViewTest, FramesWithoutAPackShowTheBuiltInErrorPictureAndSayWhy)
     // dark red and its white text, never the plain white of a missing texture.
     EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
     EXPECT_EQ(at(197, 97)[0] + at(197, 97)[1] + at(197, 97)[2], 0);
-    int red = 0, light = 0;
+    int light = 0;
     for (int y = 32; y < 68; ++y)
         for (int x = 42; x < 158; ++x)
         {
             const uint8_t* p = at(x, y);
-            red += p[0] > 80 && p[1] < 60 && p[2] < 60;
             light += p[0] > 150 && p[1] > 150 && p[2] > 150;
         }
-    EXPECT_GT(red, 36 * 116 / 2);
+    EXPECT_GT(BuiltInPicturePixels(), 36 * 116 / 2);
     EXPECT_GT(light, 20);
     view->stopAnimation();
 
@@ -299,4 +314,25 @@ TEST(MediaPack, AnUnreadablePackGivesWayToTheNextAndIsNamedWithTheReason)
         EXPECT_EQ(CPackReader::m_Zip != nullptr, !c.opened.empty());
     }
     CPackReader::Done();
+}
+
+TEST_F(ViewTest, APackWithoutTheSceneIsNamedOnceAndTheBuiltInPictureStandsIn)
+{
+    // A real pack, but without the scene and without a picture of its own.
+    CTestPack pack({{"readme.txt", "no scene here"}});
+    ASSERT_TRUE(pack.Ok());
+    CBundle::mainBundle().setResourcePath("media", "dat", pack.Path());
+    ResetMediaPackReports();
+    testing::internal::CaptureStderr();
+    auto view = MakeView({0, 0, 200, 100}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    view->stopAnimation();
+    view->startAnimation();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrune: the scene could not be loaded from the media pack " + pack.Path() +
+                  " (an entry is missing or damaged); showing the error picture\n");
+    view->animateOneFrame();
+    EXPECT_GT(BuiltInPicturePixels(), 36 * 116 / 2);
+    view->stopAnimation();
 }
