@@ -30,6 +30,7 @@ enum EOption
     kOptFrameRate,
     kOptStartTime,
     kOptPack,
+    kOptModelSheet,
     kOptConfigure,
     kOptDelay,
     kOptFps,
@@ -57,6 +58,7 @@ const option kFixedOptions[] = {
     {"frame-rate", required_argument, nullptr, kOptFrameRate},
     {"start-time", required_argument, nullptr, kOptStartTime},
     {"pack", required_argument, nullptr, kOptPack},
+    {"model-sheet", required_argument, nullptr, kOptModelSheet},
     {"configure", no_argument, nullptr, kOptConfigure},
     {"delay", required_argument, nullptr, kOptDelay},
     {"fps", no_argument, nullptr, kOptFps},
@@ -142,7 +144,8 @@ struct SModes
             }
         if (count > 1)
         {
-            error = "-window, --fullscreen, -root (or -window-id), --render and --configure exclude each other";
+            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet and --configure exclude "
+                    "each other";
             return false;
         }
         return true;
@@ -234,10 +237,11 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             options.m_Display = arg;
             break;
         case kOptRender:
-            modes.m_bGiven[kModeRender] = true;
+        case kOptModelSheet:
+            modes.m_bGiven[c == kOptRender ? kModeRender : kModeModelSheet] = true;
             if (!*arg)
             {
-                error = "--render needs a file or folder name";
+                error = c == kOptRender ? "--render needs a file or folder name" : "--model-sheet needs a file name";
                 return kParseError;
             }
             options.m_RenderPath = arg;
@@ -383,6 +387,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  --seconds S         render S seconds of frames instead\n"
         "  --frame-rate F      the virtual clock advances 1/F s per frame (default 30)\n"
         "  --start-time T      the virtual clock starts at T seconds (default 0)\n"
+        "  --model-sheet OUT   no display: draw the pack's pterodactyl alone from\n"
+        "                      several sides and in each of its tracks to OUT.png\n"
         "  -delay USEC         microseconds between frames (default 33333, 30 per second)\n"
         "  -fps                show the frame rate and the CPU load\n"
         "  -install, -noinstall, -visual V, -mono\n"

@@ -3,6 +3,7 @@
 #include "host/Bundle.h"
 #include "host/Configure.h"
 #include "host/HostViews.h"
+#include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
 #include "host/Ticker.h"
@@ -50,5 +51,7 @@ int main(int argc, char* argv[])
         return RunConfigure(options);
     if (options.m_nMode == kModeRender)
         return RunRender(options);
+    if (options.m_nMode == kModeModelSheet)
+        return RunModelSheet(options);
     return RunX11(options);
 }

@@ -120,23 +120,30 @@ std::string WriteSequenceText(const SCameraRecording& rec)
         w.EndLine();
     }
     w.Line("}");
+    WriteAnimationBlock(w, rec.Frames(), SCameraRecording::BoneCount,
+                        [&](int f, int b) -> const SBoneKey& { return rec.keys[b][f]; }, 3, 6);
+    return w.Take();
+}
+
+void WriteAnimationBlock(CTextWriter& w, int frames, int bones, const std::function<const SBoneKey&(int, int)>& key,
+                         int posDecimals, int rotDecimals)
+{
     w.Line("animation {");
-    for (int f = 0; f < rec.Frames(); ++f)
+    for (int f = 0; f < frames; ++f)
     {
         w.Word("frame");
         w.Int(f);
         w.Word("{");
         w.EndLine();
-        for (int b = 0; b < SCameraRecording::BoneCount; ++b)
+        for (int b = 0; b < bones; ++b)
         {
-            const SBoneKey& k = rec.keys[b][f];
-            w.Reals(k.pos, 3);
-            w.Reals(k.rot, 6);
+            const SBoneKey& k = key(f, b);
+            w.Reals(k.pos, posDecimals);
+            w.Reals(k.rot, rotDecimals);
             w.EndLine();
         }
         w.Line("}");
     }
     w.Line("}");
-    return w.Take();
 }
 }

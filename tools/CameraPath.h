@@ -9,7 +9,9 @@
 #pragma once
 
 #include "tools/Canyon.h"
+#include "tools/TextWriter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct SCameraRecording
 SCameraRecording BuildCameraRecording(const CCanyon& canyon, int frames);
 
 std::string WriteSequenceText(const SCameraRecording& rec);
+
+// An "animation" block: key(frame, bone) for every frame and bone, positions
+// and rotations with the given decimals.
+void WriteAnimationBlock(CTextWriter& w, int frames, int bones, const std::function<const SBoneKey&(int, int)>& key,
+                         int posDecimals, int rotDecimals);
 
 const char* CameraBoneName(int bone);
 

@@ -85,8 +85,12 @@ bool ParseTerrain(const std::string& text, STerrainFile* out)
                 float x = static_cast<float>(std::atof(t.Token()));
                 if (!Take(t, 8, &v))
                     return false;
-                out->positions.push_back(math::vector(x, static_cast<float>(std::atof(v[0].c_str())),
-                                                      static_cast<float>(std::atof(v[1].c_str()))));
+                auto f = [&](int i) { return static_cast<float>(std::atof(v[i].c_str())); };
+                out->positions.push_back(math::vector(x, f(0), f(1)));
+                out->normals.push_back(math::vector(f(2), f(3), f(4)));
+                out->us.push_back(f(5));
+                out->vs.push_back(f(6));
+                out->vertexBones.push_back(std::atoi(v[7].c_str()));
             }
             else if (faces)
             {
