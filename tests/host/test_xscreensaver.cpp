@@ -220,7 +220,9 @@ TEST_F(XScreenSaverTest, TheSystemDefaultsThatThePackageWritesListTheSaverFirst)
                       {"DPKG_ROOT=" + root});
     ASSERT_EQ(add.Wait(10), 0) << add.Stderr();
     unlink((m_Dir.Path() + "/home/.xscreensaver").c_str());
-    m_Env = {"XFILESEARCHPATH=" + root + "/etc/X11/%T/%N%S"};
+    // Without the seconds of fading, through the user's resources.
+    std::ofstream(m_Dir.Path() + "/resources") << "*fade: False\n*unfade: False\n";
+    m_Env = {"XFILESEARCHPATH=" + root + "/etc/X11/%T/%N%S", "XENVIRONMENT=" + m_Dir.Path() + "/resources"};
     StartDaemon({"320x240x24"}, 1, {"-select", "1"});
     EXPECT_NE(m_pDaemon->Stderr().find("forked \"kestrune --root\""), std::string::npos) << m_pDaemon->Stderr();
 }
