@@ -32,7 +32,7 @@ void CDrawer::DrawScene()
     }
 
     m_Terrain.Draw();
-    // The pterodactyls, DrawPteros(), join here.
+    DrawPteros();
 
     if (m_Config.m_nFog)
         glDisable(GL_FOG);

@@ -7,6 +7,7 @@
 // sphere, so a model of any size fills its cells.
 #include "host/ModelSheet.h"
 
+#include "actors/Ptero.h"
 #include "anim/Model.h"
 #include "anim/ModelManager.h"
 #include "core/Drawer.h"
@@ -30,7 +31,7 @@ const int kRows = 5;
 const float kFieldOfView = 40.0f;
 
 // The pterodactyl's tracks: glide, soaring bank, wing beat.
-const STrackInfo kTracks[3] = {{1, 19, 10.0f, true}, {21, 39, 10.0f, true}, {41, 59, 20.0f, true}};
+const STrackInfo* const kTracks = ptero::TrackArray;
 
 struct SCell
 {

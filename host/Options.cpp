@@ -406,7 +406,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         text += left + s.m_pHelp + "\n";
     }
     text +=
-        "  (--render is silent unless --sound is given)\n"
+        "  (--render is silent unless --sound is given; then what was heard is\n"
+        "   written beside the frames, OUT.wav or OUT/sound.wav)\n"
         "\n"
         "  --pack PATH         the media pack to use\n"
         "  -h, --help          this text\n"

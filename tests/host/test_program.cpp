@@ -1,8 +1,10 @@
 // The kestrune program without a display: exit statuses and messages of bad
-// command lines, --help, offscreen rendering to PNG and the model sheet.
+// command lines, --help, offscreen rendering to PNG with its sound, and the
+// model sheet.
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/TestPack.h"
+#include "support/WaveFile.h"
 
 #include "resources/ImageDecode.h"
 
@@ -117,4 +119,39 @@ TEST(Program, ModelSheetDrawsThePacksPterodactylInEveryCell)
     EXPECT_EQ(none.Wait(20), 1);
     EXPECT_NE(none.Stderr().find("models/ptero.smd"), std::string::npos) << none.Stderr();
     EXPECT_EQ(CountLines(none.Stderr()), 1) << none.Stderr();
+}
+
+// With --sound a render writes what a listener at the eye heard: the wind
+// and wing beats of the flock, at the stored volume. Without it, or as a
+// preview, there is no sound track.
+TEST(Program, RenderWithSoundWritesWhatWasHeard)
+{
+    CTempDir dir;
+    struct
+    {
+        std::vector<std::string> extra;
+        bool heard;
+    } cases[] = {{{"--sound"}, true}, {{}, false}, {{"--sound", "--preview"}, false}};
+    for (const auto& c : cases)
+    {
+        const std::string out = dir.Path() + "/frames" + std::to_string(&c - cases) + "/";
+        std::vector<std::string> args = {KestruneProgram(), "--render", out, "--size", "32x24", "--seconds", "3"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CChildProcess child(args, {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY="});
+        ASSERT_EQ(child.Wait(60), 0) << child.Stderr();
+        SWaveOut wave;
+        ASSERT_EQ(ReadWaveFile(out + "sound.wav", &wave), c.heard) << out;
+        if (!c.heard)
+            continue;
+        EXPECT_EQ(wave.m_nChannels, 2);
+        EXPECT_EQ(wave.m_nRate, 44100);
+        EXPECT_EQ(wave.m_Samples.size(), 2u * 3 * 44100);
+        EXPECT_GT(PeakOf(wave), 300);
+    }
+    // A single image gets its sound track beside it, under its own name.
+    CChildProcess child({KestruneProgram(), "--render", dir.Path() + "/one.png", "--size", "32x24", "--sound"},
+                        {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY="});
+    ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
+    SWaveOut wave;
+    EXPECT_TRUE(ReadWaveFile(dir.Path() + "/one.wav", &wave));
 }

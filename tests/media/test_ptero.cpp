@@ -5,6 +5,7 @@
 // CSequence, as the saver evaluates them.
 #include "media/MediaFiles.h"
 
+#include "actors/Ptero.h"
 #include "anim/Model.h"
 #include "anim/ModelManager.h"
 #include "anim/Sequence.h"
@@ -26,7 +27,7 @@ using namespace mediatest;
 namespace
 {
 // Glide, soaring bank, wing beat: the tracks the pterodactyl plays.
-const STrackInfo Tracks[3] = {{1, 19, 10.0f, true}, {21, 39, 10.0f, true}, {41, 59, 20.0f, true}};
+const STrackInfo* const Tracks = ptero::TrackArray;
 
 struct SPtero
 {
@@ -183,8 +184,9 @@ TEST(PteroModel, FacesForwardWithAFortyUnitWingspan)
 TEST(PteroModel, TracksLoopWithoutAJumpAndTheBeatDownstrokePassesFrame45)
 {
     const int tip = LeftTip();
-    for (const STrackInfo& t : Tracks)
+    for (int k = 0; k < 3; ++k)
     {
+        const STrackInfo& t = Tracks[k];
         const int len = t.m_nEndFrame - t.m_nStartFrame + 1;
         std::vector<SPose> poses;
         for (int k = 0; k <= len; ++k)
@@ -233,8 +235,9 @@ TEST(PteroModel, TracksLoopWithoutAJumpAndTheBeatDownstrokePassesFrame45)
 TEST(PteroModel, MeshStaysWholeInEveryPose)
 {
     const STerrainFile& m = Ptero().mesh;
-    for (const STrackInfo& t : Tracks)
+    for (int k = 0; k < 3; ++k)
     {
+        const STrackInfo& t = Tracks[k];
         const int len = t.m_nEndFrame - t.m_nStartFrame + 1;
         for (float k = 0; k < len; k += 0.5f)
         {
