@@ -3,6 +3,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?=
 # `make fuzz`: seconds per target, and which targets (default: all).
@@ -12,7 +13,7 @@ FUZZ_CI_SECONDS ?= 10
 # `make soak`: start/stop cycles of an offscreen view.
 SOAK_CYCLES     ?= 1000
 
-.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench clean
+.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench deb clean
 
 all: build
 
@@ -58,8 +59,16 @@ fuzz-ci: fuzz-build
 	@bash scripts/fuzz.sh --replay $(FUZZ_BUILD)
 	@FUZZ_FLAGS=-seed=1 bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
 
+# The Debian package (build-deb/kestrune_VERSION_ARCH.deb), installed
+# under /usr; it takes the Release build's pack.
+deb: build
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@cd $(DEB_BUILD) && cpack -G DEB
+	@bash packaging/check-deb.sh $(DEB_BUILD)/kestrune_*.deb
+
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

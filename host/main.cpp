@@ -1,6 +1,8 @@
 // kestrune: the program that hosts the saver's views. It plays the screen
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
+#include "host/Configure.h"
+#include "host/HostViews.h"
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
@@ -44,10 +46,14 @@ int main(int argc, char* argv[])
     }
 
     InstallStopSignals();
+    if (DebugViews())
+        std::fputs("kestrune: stop signals handled\n", stderr);
     // Memory that runs out outside a scene's load (which shows the error
     // picture instead) ends the run with a message rather than an abort.
     try
     {
+        if (options.m_nMode == kModeConfigure)
+            return RunConfigure(options);
         if (options.m_nMode == kModeRender)
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)

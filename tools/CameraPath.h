@@ -1,7 +1,8 @@
 // The camera recording: three root bones keyed along the gorge.
 //   "ClassicCamera": the ride-along camera; its -x axis looks ahead, z up.
 //   "PteroCamera":   where the camera's pterodactyl flies.
-//   "Ptero":         the flock's flight path, higher up the gorge.
+//   "Ptero":         the flock's flight path, higher up the gorge and flown
+//                    the other way round.
 // Pterodactyl bones carry a model built facing +x with z up: bone x is the
 // flyer's left, bone y its up and bone z its heading, so that the flock
 // drawing's axis change (world x = bone z, y = bone x, z = bone y) turns

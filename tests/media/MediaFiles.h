@@ -56,6 +56,8 @@ class CHeightQuery
 public:
     explicit CHeightQuery(const STerrainFile& t);
     bool Height(float x, float y, float* z) const;
+    // The face over (x, y) and the height there; -1 outside the mesh.
+    int Face(float x, float y, float* z) const;
 
 private:
     const STerrainFile& m_T;
