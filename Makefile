@@ -9,7 +9,8 @@ RUN_ARGS   ?=
 # `make fuzz`: seconds per target, and which targets (default: all).
 FUZZ_SECONDS    ?= 180
 FUZZ_TARGETS    ?=
-FUZZ_CI_SECONDS ?= 10
+# `make fuzz-ci`: inputs per target after the replay, from a fixed seed.
+FUZZ_CI_RUNS    ?= 2000
 # `make soak`: start/stop cycles of an offscreen view.
 SOAK_CYCLES     ?= 1000
 
@@ -57,7 +58,7 @@ fuzz: fuzz-build
 # CI: every seed once, then each target briefly from a fixed seed.
 fuzz-ci: fuzz-build
 	@bash scripts/fuzz.sh --replay $(FUZZ_BUILD)
-	@FUZZ_FLAGS=-seed=1 bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
+	@FUZZ_FLAGS=-seed=1 FUZZ_RUNS=$(FUZZ_CI_RUNS) bash scripts/fuzz.sh $(FUZZ_BUILD) 0
 
 # The Debian package (build-deb/kestrune_VERSION_ARCH.deb), installed
 # under /usr; it takes the Release build's pack.

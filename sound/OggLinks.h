@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
-// False when a page of the image starts a link (a serial number that the
-// link before does not carry) whose headers Tremor cannot read.
+// False unless the image is a plain chain: every page Tremor's reader can
+// find lies on the forward read, each link is its beginning-of-stream pages
+// followed by pages of their serial numbers only, and every later link's
+// headers open on their own.
 bool OggLaterLinksOpen(const unsigned char* image, int32_t size);

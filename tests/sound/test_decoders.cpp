@@ -242,6 +242,8 @@ TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
     const std::string cases[] = {
         OggFixture("mono.ogg") + OggFixture("stereo.ogg").substr(0, 200),
         ReadFileBytes(KESTRUNE_FUZZ_SEEDS "/ogg/chain_with_a_foreign_page.ogg"),
+        // A valid page inside the body of a page whose checksum is wrong.
+        ReadFileBytes(KESTRUNE_FUZZ_SEEDS "/ogg/page_hidden_in_a_bad_page.ogg"),
     };
     for (const std::string& chain : cases)
     {
