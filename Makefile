@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?=
 
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan bench bench-peers clean
 
 all: build
 
@@ -31,6 +31,11 @@ test-asan: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# kestrune -root against XScreenSaver's flyingtoasters and a clear-and-swap
+# floor under Xvfb, pinned to cores 9-14 (PEER_CORES); see the script.
+bench-peers: build
+	@bash scripts/bench-peers.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
