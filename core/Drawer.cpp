@@ -87,6 +87,12 @@ bool CDrawer::InitScene()
 
 void CDrawer::Draw()
 {
+    AdvanceClocks();
+    DrawScene();
+}
+
+void CDrawer::AdvanceClocks()
+{
     double now = ::GetTime();
     m_dFrameTime = now - m_dLastTime;
     m_dLastTime = now;
@@ -96,17 +102,14 @@ void CDrawer::Draw()
     if (m_dFilteredFrameTime > 0.1)
         m_dFilteredFrameTime = 0.1;
     m_dFilteredTime += m_dFilteredFrameTime;
-
-    DrawScene();
 }
 
 void CDrawer::Done()
 {
-    if (m_bInitialized)
-    {
-        m_Terrain.Done();
-        m_bInitialized = false;
-    }
+    // The terrain may hold a vertex buffer even when a later part of the
+    // scene failed to load.
+    m_Terrain.Done();
+    m_bInitialized = false;
     // The registry is emptied last, and also when the scene never came up:
     // a failed load or the error picture made textures too.
     _ReleaseTextures();

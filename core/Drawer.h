@@ -23,7 +23,9 @@ public:
 
     bool Init(const SCONFIG* config);
     bool InitScene();
+    // One frame: AdvanceClocks, then DrawScene.
     void Draw();
+    void AdvanceClocks();
     void Done();
 
     // ISys, in slot order.
@@ -63,6 +65,9 @@ public:
     const math::vector& Eye() const { return m_vEye; }
     CSequence& CameraSeq() { return m_CameraSeq; }
     float FlareVisibility() const { return m_fFlareVisibility; }
+    const CTerrain& Terrain() const { return m_Terrain; }
+    unsigned int SkyTexture() const { return m_nSkyTexture; }
+    unsigned int FogTexture() const { return m_nFogTexture; }
 
 private:
     void _MoveListener(const math::vector& eye, const math::vector& at, const math::vector& up);

@@ -1,17 +1,22 @@
-// The frame's composition: sky, fog ring and the scene objects in order, or
-// the error picture while the scene is not initialised; and the switch to
-// and from screen-space drawing.
+// The frame's composition: the scene objects, then sky and fog ring behind
+// them, then the flare; or the error picture while the scene is not
+// initialised; and the switch to and from screen-space drawing.
+#define GL_GLEXT_PROTOTYPES
 #include "core/Drawer.h"
 
 #include "core/Sky.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
-// What the sky and ring hand on to the objects drawn after them: the
-// camera's matrices (model-view current), unit 0 active with the sky bound,
-// unit 1 with the cloud layer bound in GL_DECAL, the enable flags as they were
-// before the sky (each later drawer enables the texturing it needs); with fog
-// on, the current colour (0.7, 0.7, 0.7, 0), the blend function (SRC_ALPHA,
+// The opaque objects are drawn first and the sky and fog ring after them,
+// behind the scene (core/Sky.h): the picture is that of sky, ring, terrain,
+// pterodactyls in this order, but covered pixels are never textured twice.
+// What the sky and ring would hand on to the objects is set up for them
+// first: the camera's matrices (model-view current), unit 0 active with the
+// sky bound, unit 1 with the cloud layer bound in GL_DECAL (the terrain's
+// filter settings apply to it), the enable flags as they were; with fog on,
+// the current colour (0.7, 0.7, 0.7, 0), the blend function (SRC_ALPHA,
 // ONE_MINUS_SRC_ALPHA) with blending off, and GL_FOG enabled; with fog off,
 // the current colour white.
 void CDrawer::DrawScene()
@@ -21,21 +26,33 @@ void CDrawer::DrawScene()
         _DrawErrorPicture();
         return;
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Depth and stencil together: clearing depth alone would have to keep
+    // the stencil bits of every pixel.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     SetupMatrices();
 
-    DrawSkyCone(m_vEye, SkyPhases(m_dFilteredTime), m_nSkyTexture, m_nFogTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, m_nFogTexture);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_nSkyTexture);
     if (m_Config.m_nFog)
     {
-        DrawFogRing(m_vEye);
+        glColor4f(0.7f, 0.7f, 0.7f, 0.0f);  // the ring's top edge
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_FOG);  // parameters set by Init
     }
+    else
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     m_Terrain.Draw();
     // The pterodactyls, DrawPteros(), join here.
 
     if (m_Config.m_nFog)
         glDisable(GL_FOG);
+    DrawSkyCone(m_vEye, SkyPhases(m_dFilteredTime), m_nSkyTexture, m_nFogTexture, true);
+    if (m_Config.m_nFog)
+        DrawFogRing(m_vEye, true);
 
     DrawFlare();
 }

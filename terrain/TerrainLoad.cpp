@@ -1,12 +1,15 @@
 // CTerrain's lifecycle and the parse of the terrain text format: sections
 // "shaders", "shadows", "vertices", "faces" and "shadowfaces" in any order,
 // each opened by "{" and closed by "}" where the next entry would begin.
+#define GL_GLEXT_PROTOTYPES
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
 #include "resources/PackReader.h"
 #include "resources/Tokenizer.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <cstdlib>
 #include <memory>
 #include <strings.h>
@@ -147,7 +150,14 @@ CTerrain::CTerrain() : m_nDetailTexture(0), m_bDetail(true), m_pSys(nullptr) {}
 
 CTerrain::~CTerrain() {}
 
-void CTerrain::Done() {}
+// The textures belong to the director's registry; the vertex buffer is the
+// terrain's own and goes while the context is current.
+void CTerrain::Done()
+{
+    if (m_nVertexBuffer)
+        glDeleteBuffers(1, &m_nVertexBuffer);
+    m_nVertexBuffer = 0;
+}
 
 bool CTerrain::Load(const char* name, ISys* sys)
 {

@@ -110,8 +110,17 @@ bool CTerrain::_SetupModel()
     if (m_bDetail)
         m_nDetailTexture = m_pSys->GetTexture("textures/details.jpg", true);
 
-    // Three corners per face in sorted order; shared vertices are repeated,
-    // since their shadow coordinates differ from face to face.
+    _SortBatchesByCell();
+    _BuildDrawVertices();
+    _UploadDrawVertices();
+    return true;
+}
+
+// Three corners per face in sorted order; shared vertices are repeated,
+// since their shadow coordinates differ from face to face.
+void CTerrain::_BuildDrawVertices()
+{
+    const int n = static_cast<int>(m_SortedFaces.size());
     m_DrawVertices.resize(m_SortedFaces.size() * 3);
     for (int k = 0; k < n; ++k)
     {
@@ -131,5 +140,4 @@ bool CTerrain::_SetupModel()
             out.m_DetailTC[1] = static_cast<float>(v.m_fV * 1.7);
         }
     }
-    return true;
 }
