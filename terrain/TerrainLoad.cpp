@@ -5,6 +5,7 @@
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
+#include "resources/Numbers.h"
 #include "resources/PackReader.h"
 #include "resources/Tokenizer.h"
 
@@ -29,7 +30,7 @@ bool NextInt(TTokenizer& tok, int& value)
 {
     if (!tok.GetToken())
         return false;
-    value = std::atoi(tok.Token());
+    value = ReadInt(tok.Token());
     return true;
 }
 
@@ -37,7 +38,7 @@ bool NextFloat(TTokenizer& tok, float& value)
 {
     if (!tok.GetToken())
         return false;
-    value = static_cast<float>(std::atof(tok.Token()));
+    value = ReadFloat(tok.Token());
     return true;
 }
 
@@ -86,7 +87,7 @@ bool ReadVertices(TTokenizer& tok, std::vector<CTerrain::SVertex>& list)
         if (closed)
             return true;
         CTerrain::SVertex v;
-        v.m_Pos.x = static_cast<float>(std::atof(tok.Token()));
+        v.m_Pos.x = ReadFloat(tok.Token());
         float normal[3], u, v0;
         int unused;
         if (!NextFloat(tok, v.m_Pos.y) || !NextFloat(tok, v.m_Pos.z) || !NextFloat(tok, normal[0]) ||
@@ -111,7 +112,7 @@ bool ReadFaces(TTokenizer& tok, std::vector<CTerrain::SFace>& list)
         if (closed)
             return true;
         CTerrain::SFace f = {};
-        f.m_nIndices[0] = std::atoi(tok.Token());
+        f.m_nIndices[0] = ReadInt(tok.Token());
         if (!NextInt(tok, f.m_nIndices[1]) || !NextInt(tok, f.m_nIndices[2]) || !NextInt(tok, f.m_nShader))
             return false;
         f.m_nShadow = -1;
@@ -132,7 +133,7 @@ bool ReadShadowFaces(TTokenizer& tok, std::vector<CTerrain::SFace>& faces)
             return false;
         if (closed)
             return true;
-        int tileX = std::atoi(tok.Token()), tileY, shadow;
+        int tileX = ReadInt(tok.Token()), tileY, shadow;
         if (!NextInt(tok, tileY) || !NextInt(tok, shadow))
             return false;
         if (n < faces.size())
