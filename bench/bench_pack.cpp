@@ -141,8 +141,44 @@ void BM_ZlibInflate(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.m_sText.size());
 }
+// The traditional zip decryption alone, over as many bytes as the entry's
+// raw data.
+void BM_Decrypt(benchmark::State& state)
+{
+    const SFixture& f = Fixture();
+    if (!f.m_bOk)
+    {
+        state.SkipWithError("cannot make the test pack");
+        return;
+    }
+    std::vector<unsigned char> bytes(f.m_Stream);
+    for (auto _ : state)
+    {
+        CZipCrypt crypt(PackPassword());
+        crypt.Decrypt(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+
+// The CRC-32 check alone, over the entry's content.
+void BM_Crc(benchmark::State& state)
+{
+    const SFixture& f = Fixture();
+    if (!f.m_bOk)
+    {
+        state.SkipWithError("cannot make the test pack");
+        return;
+    }
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(f.m_sText.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZipCrc32(text, f.m_sText.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.m_sText.size());
+}
 }  // namespace
 
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
