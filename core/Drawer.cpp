@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 CDrawer::CDrawer()
     : m_dFilteredTime(0), m_dFilteredFrameTime(0), m_dTime(0), m_dFrameTime(0), m_dLastTime(0),
@@ -80,6 +83,12 @@ bool CDrawer::InitScene()
     if (!m_CameraSeq.Load("models/camera.ani"))
         return false;
 
+    // The load's big temporary buffers (the canyon's text, decoded images,
+    // the vertex array now in its buffer object) are freed; hand the pages
+    // they leave in the heap back to the system.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     m_dTime = 0;
     m_dLastTime = ::GetTime();
     return true;

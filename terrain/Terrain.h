@@ -91,10 +91,11 @@ private:
     bool _CheckMesh() const;
     void _TraceInit();
     bool _SetupModel();
+    void _SortFaces();
     void _FindShadowTC();
     void _SortBatchesByCell();
-    void _BuildDrawVertices();
-    void _UploadDrawVertices();
+    void _BuildDrawVertices(SCustomVertex* array) const;
+    void _MakeDrawVertices();
     void _SelectCells();
 
     unsigned int m_nDetailTexture;
@@ -105,7 +106,7 @@ private:
     std::vector<SVertex> m_Vertices;
     std::vector<SBatch> m_Batches;
     std::vector<SFace*> m_SortedFaces;
-    std::vector<SCustomVertex> m_DrawVertices;  // released once in m_nVertexBuffer
+    std::vector<SCustomVertex> m_DrawVertices;  // empty while m_nVertexBuffer holds the array
     ISys* m_pSys;
 
     // Drawing cells: the faces of each batch are ordered by the cell of
@@ -130,7 +131,8 @@ private:
     std::vector<int> m_SlotCount;
 };
 
-// qsort comparison over m_SortedFaces: by shader index, then shadow index.
+// The drawing order of faces as a qsort comparison over m_SortedFaces: by
+// shader index, then shadow index.
 int _FaceSortCallback(const void* pa, const void* pb);
 
 // Moller-Trumbore, single precision: a hit from the front side of A, B, C

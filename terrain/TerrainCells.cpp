@@ -123,19 +123,35 @@ void CTerrain::_SortBatchesByCell()
     m_SlotCount.assign(runs.size(), 0);
 }
 
-void CTerrain::_UploadDrawVertices()
+// The array is written straight into the buffer object where there is one,
+// so that it never exists twice; otherwise it stays in client memory.
+void CTerrain::_MakeDrawVertices()
 {
-    m_nDrawVertexCount = m_DrawVertices.size();
+    m_nDrawVertexCount = m_SortedFaces.size() * 3;
+    std::vector<SCustomVertex>().swap(m_DrawVertices);
     if (m_nVertexBuffer == 0 && HasBufferObjects())
         glGenBuffers(1, &m_nVertexBuffer);
-    if (m_nVertexBuffer == 0)
+    if (m_nVertexBuffer != 0)
+    {
+        const GLsizeiptr bytes = static_cast<GLsizeiptr>(m_nDrawVertexCount * sizeof(SCustomVertex));
+        glBindBuffer(GL_ARRAY_BUFFER, m_nVertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+        void* mapped = bytes > 0 ? glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY) : nullptr;
+        if (mapped)
+            _BuildDrawVertices(static_cast<SCustomVertex*>(mapped));
+        const bool ok = bytes == 0 || (mapped && glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE);
+        if (!ok)
+        {
+            // No mapping, or its contents were lost: upload a copy instead.
+            std::vector<SCustomVertex> copy(m_nDrawVertexCount);
+            _BuildDrawVertices(copy.data());
+            glBufferData(GL_ARRAY_BUFFER, bytes, copy.data(), GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, m_nVertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_DrawVertices.size() * sizeof(SCustomVertex)),
-                 m_DrawVertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    // The buffer object holds the array from now on.
-    std::vector<SCustomVertex>().swap(m_DrawVertices);
+    }
+    m_DrawVertices.resize(m_nDrawVertexCount);
+    _BuildDrawVertices(m_DrawVertices.data());
 }
 
 std::vector<CTerrain::SCustomVertex> CTerrain::ReadDrawVertices() const

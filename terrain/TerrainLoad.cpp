@@ -25,6 +25,17 @@ bool IsKeyword(const TTokenizer& tok, const char* keyword)
     return strcasecmp(tok.Token(), keyword) == 0;
 }
 
+// A brace has no letter case: the token is the brace alone.
+bool IsBrace(const TTokenizer& tok, char brace)
+{
+    return tok.Token()[0] == brace && tok.Token()[1] == 0;
+}
+
+float TokenFloat(const TTokenizer& tok)
+{
+    return ReadFloat(tok.Token(), tok.Length());
+}
+
 // Reads the next token of an entry; false when the data ends inside it.
 bool NextInt(TTokenizer& tok, int& value)
 {
@@ -38,14 +49,14 @@ bool NextFloat(TTokenizer& tok, float& value)
 {
     if (!tok.GetToken())
         return false;
-    value = ReadFloat(tok.Token());
+    value = TokenFloat(tok);
     return true;
 }
 
 // After a section keyword: the token "{" must follow.
 bool OpenSection(TTokenizer& tok)
 {
-    return tok.GetToken() && IsKeyword(tok, "{");
+    return tok.GetToken() && IsBrace(tok, '{');
 }
 
 // Takes the first token of the next entry; closed is set on "}".
@@ -53,7 +64,7 @@ bool NextEntry(TTokenizer& tok, bool& closed)
 {
     if (!tok.GetToken())
         return false;
-    closed = IsKeyword(tok, "}");
+    closed = IsBrace(tok, '}');
     return true;
 }
 
@@ -87,7 +98,7 @@ bool ReadVertices(TTokenizer& tok, std::vector<CTerrain::SVertex>& list)
         if (closed)
             return true;
         CTerrain::SVertex v;
-        v.m_Pos.x = ReadFloat(tok.Token());
+        v.m_Pos.x = TokenFloat(tok);
         float normal[3], u, v0;
         int unused;
         if (!NextFloat(tok, v.m_Pos.y) || !NextFloat(tok, v.m_Pos.z) || !NextFloat(tok, normal[0]) ||
