@@ -115,8 +115,11 @@ void CDrawer::AdvanceClocks()
 
 void CDrawer::Done()
 {
-    // The terrain may hold a vertex buffer even when a later part of the
-    // scene failed to load.
+    // Models go first, and also when the scene never came up: a failed load
+    // may have loaded a model, whose textures are released below. The
+    // terrain may hold a vertex buffer even when a later part of the scene
+    // failed to load.
+    m_ModelManager.Clear();
     m_Terrain.Done();
     m_bInitialized = false;
     // The registry is emptied last, and also when the scene never came up:

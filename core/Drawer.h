@@ -4,6 +4,7 @@
 #pragma once
 
 #include "anim/Math.h"
+#include "anim/ModelManager.h"
 #include "anim/Sequence.h"
 #include "core/Config.h"
 #include "core/ISys.h"
@@ -34,7 +35,7 @@ public:
     double GetFrameTime() override { return m_dFrameTime; }
     double GetFilteredFrameTime() override { return m_dFilteredFrameTime; }
     unsigned int GetTexture(const char* name, bool mipmaps) override;
-    CModelManager* GetModelManager() override { return nullptr; }
+    CModelManager* GetModelManager() override { return &m_ModelManager; }
     bool IsMainScreen() override { return m_Config.m_bMainScreen; }
 
     // Texture registry: one texture per pack file name (ASCII case aside),
@@ -72,6 +73,7 @@ public:
 private:
     void _MoveListener(const math::vector& eye, const math::vector& at, const math::vector& up);
 
+    CModelManager m_ModelManager;
     double m_dFilteredTime;
     double m_dFilteredFrameTime;
     double m_dTime;

@@ -1,76 +1,19 @@
-// Shared pieces of the terrain tests: a services object that hands out real
-// 1 x 1 textures (one colour per name) and records what was asked of it, and
-// a fixture that loads terrain text through a real encrypted pack.
+// The terrain tests' fixture: loads terrain text through a real encrypted
+// pack, with textures from the test services object.
 #pragma once
 
-#include "core/ISys.h"
 #include "resources/PackReader.h"
 #include "terrain/Terrain.h"
 #include "terrain/TraceGrid.h"
 
 #include "support/GLTestContext.h"
+#include "support/TestSys.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
-
-class CTestSys final : public ISys
-{
-public:
-    struct SRequest
-    {
-        std::string m_Name;
-        bool m_bMipmaps;
-    };
-
-    double GetTime() override { return 0; }
-    double GetFilteredTime() override { return 0; }
-    double GetFrameTime() override { return 0; }
-    double GetFilteredFrameTime() override { return 0; }
-    CModelManager* GetModelManager() override { return nullptr; }
-    bool IsMainScreen() override { return true; }
-
-    // A white texture unless a colour was given for the name; 0 for names
-    // marked missing.
-    unsigned int GetTexture(const char* name, bool mipmaps) override
-    {
-        m_Requests.push_back({name, mipmaps});
-        if (m_Missing.count(name))
-            return 0;
-        auto found = m_Textures.find(name);
-        if (found != m_Textures.end())
-            return found->second;
-        unsigned int rgba = m_Colours.count(name) ? m_Colours[name] : 0xffffffffu;
-        const unsigned char texel[4] = {static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba >> 16),
-                                        static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba)};
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-        m_Textures[name] = texture;
-        return texture;
-    }
-
-    const SRequest* Find(const std::string& name) const
-    {
-        for (const SRequest& r : m_Requests)
-            if (r.m_Name == name)
-                return &r;
-        return nullptr;
-    }
-
-    std::set<std::string> m_Missing;
-    std::map<std::string, unsigned int> m_Colours;  // 0xRRGGBBAA
-    std::map<std::string, unsigned int> m_Textures;
-    std::vector<SRequest> m_Requests;
-};
 
 // One OpenGL context for the whole suite; every test loads through a pack
 // holding "models/canyon.smd".
