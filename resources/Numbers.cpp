@@ -49,9 +49,9 @@ int ReadInt(const char* text)
         ++p;
     // Up to nine digits cannot overflow; a digit must follow the sign.
     int value = 0, digits = 0;
-    while (IsDigit(p[digits]) && digits < 10)
-        value = value * 10 + (p[digits] - '0'), ++digits;
-    if (digits == 0 || digits == 10)
+    for (; digits < 9 && IsDigit(p[digits]); ++digits)
+        value = value * 10 + (p[digits] - '0');
+    if (digits == 0 || IsDigit(p[digits]))
         return static_cast<int>(std::strtol(text, nullptr, 10));
     return negative ? -value : value;
 }

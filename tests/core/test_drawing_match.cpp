@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <new>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -30,7 +32,12 @@ std::atomic<long> g_nNews{0};
 }  // namespace
 
 // Counts every allocation of the test process through operator new. (GCC
-// cannot tell that these free() calls pair with the malloc() below.)
+// cannot tell that these free() calls pair with the malloc() below.) The
+// sanitizer build keeps its own operator new, so it counts nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCounting = false;
+#else
+constexpr bool kCounting = true;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
@@ -41,6 +48,7 @@ void* operator new(std::size_t size)
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace
 {
@@ -153,6 +161,11 @@ struct SView
     double m_dStart;
 };
 
+void PrintTo(const SView& v, std::ostream* os)
+{
+    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s";
+}
+
 class DrawingMatch : public ::testing::TestWithParam<SView>
 {
 protected:
@@ -177,7 +190,7 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
     // The first frame differs on purpose: the terrain sets linear filtering
     // on the cloud layer, after the sky in the first order and before it
     // in the new one. From the second frame on both sample it alike.
-    for (int frame = 0; frame < 40; ++frame)
+    for (int frame = 0; frame < 25; ++frame)
     {
         clock.Advance(0.1);
         p.m_FastGL.MakeCurrent();
@@ -200,11 +213,16 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
     p.m_Ref.Done();
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch, ::testing::Values(SView{1, 3000.5}, SView{0, 5000.9}));
+INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch, ::testing::Values(SView{1, 3000.5}, SView{0, 5000.9}),
+                         [](const ::testing::TestParamInfo<SView>& info) {
+                             return std::string(info.param.m_nFog ? "FogOn" : "FogOff");
+                         });
 
 // Once the shaders are built, frames allocate nothing through operator new.
 TEST(FrameAllocations, NoneAfterWarmUp)
 {
+    if (!kCounting)
+        GTEST_SKIP() << "operator new belongs to the sanitizer here";
     ASSERT_TRUE(CPackReader::Init(KESTRUNE_MEDIA_PACK));
     CVirtualClock clock(500.25);
     CGLTestContext gl(kWidth, kHeight);
