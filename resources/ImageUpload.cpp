@@ -12,7 +12,7 @@
 #include <SOIL/SOIL.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace
 {
@@ -29,37 +29,59 @@ GLenum Format(int channels)
     }
 }
 
-// Uploads level 0 and every level down to 1 x 1 from block sums.
+// Sums of 2 x 2 (or, once a side is 1, 2 x 1) groups of cells of a w x h
+// grid of c-channel cells; src and dst may be the same buffer.
+template <typename TIn>
+void Halve(const TIn* src, int w, int h, int c, uint32_t* dst)
+{
+    const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    const int dx = w > 1 ? c : 0;                     // step to the right neighbour
+    const size_t dy = h > 1 ? static_cast<size_t>(w) * c : 0;  // to the one below
+    for (int y = 0; y < nh; ++y)
+    {
+        const TIn* row = src + static_cast<size_t>(h > 1 ? 2 * y : y) * w * c;
+        uint32_t* out = dst + static_cast<size_t>(y) * nw * c;
+        for (int x = 0; x < nw; ++x)
+        {
+            const TIn* cell = row + static_cast<size_t>(w > 1 ? 2 * x : x) * c;
+            for (int k = 0; k < c; ++k)
+            {
+                uint32_t sum = cell[k];
+                if (dx)
+                    sum += cell[k + dx];
+                if (dy)
+                    sum += cell[k + dy] + (dx ? cell[k + dy + dx] : 0u);
+                out[x * c + k] = sum;
+            }
+        }
+    }
+}
+
+// Uploads every level below level 0 down to 1 x 1 from block sums. Sides
+// are powers of two, so every block's area is one too and the rounded mean
+// is a shift.
 void UploadMipmaps(const SImage& image, GLenum format)
 {
     const int c = image.m_nChannels;
     int w = image.m_nWidth, h = image.m_nHeight;
-    int blockW = 1, blockH = 1;  // the block each sum covers, cut at the edge
-    std::vector<uint32_t> sums(image.m_Pixels.begin(), image.m_Pixels.end());
-    std::vector<unsigned char> level(image.m_Pixels.size());
+    int shift = 0;  // log2 of the block area, the block cut at the image's edge
+    const size_t first = static_cast<size_t>(w > 1 ? w / 2 : 1) * (h > 1 ? h / 2 : 1) * c;
+    std::unique_ptr<uint32_t[]> sums(new uint32_t[first]);
+    std::unique_ptr<unsigned char[]> level(new unsigned char[first]);
     for (int n = 1; w > 1 || h > 1; ++n)
     {
-        const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        const int sx = w > 1 ? 2 : 1, sy = h > 1 ? 2 : 1;
-        // Halve in place: the sums of each 2 x 2 (or 2 x 1) group of blocks.
-        for (int y = 0; y < nh; ++y)
-            for (int x = 0; x < nw; ++x)
-                for (int k = 0; k < c; ++k)
-                {
-                    uint32_t s = 0;
-                    for (int v = 0; v < sy; ++v)
-                        for (int u = 0; u < sx; ++u)
-                            s += sums[(static_cast<size_t>(y * sy + v) * w + x * sx + u) * c + k];
-                    sums[(static_cast<size_t>(y) * nw + x) * c + k] = s;
-                }
-        w = nw, h = nh;
-        blockW = blockW * 2 > image.m_nWidth ? image.m_nWidth : blockW * 2;
-        blockH = blockH * 2 > image.m_nHeight ? image.m_nHeight : blockH * 2;
-        const uint32_t area = static_cast<uint32_t>(blockW) * blockH;
+        if (n == 1)
+            Halve(image.m_Pixels.data(), w, h, c, sums.get());
+        else
+            Halve(sums.get(), w, h, c, sums.get());
+        shift += (w > 1) + (h > 1);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        const uint32_t half = (1u << shift) >> 1;
         const size_t count = static_cast<size_t>(w) * h * c;
         for (size_t i = 0; i < count; ++i)
-            level[i] = static_cast<unsigned char>((sums[i] + area / 2) / area);
-        glTexImage2D(GL_TEXTURE_2D, n, format, w, h, 0, format, GL_UNSIGNED_BYTE, level.data());
+            level[i] = static_cast<unsigned char>((sums[i] + half) >> shift);
+        glTexImage2D(GL_TEXTURE_2D, n, format, w, h, 0, format, GL_UNSIGNED_BYTE, level.get());
     }
 }
 }  // namespace
