@@ -5,6 +5,7 @@
 #include "core/Camera.h"
 #include "core/ChaseCamera.h"
 #include "core/Drawer.h"
+#include "core/ScreenSaver.h"
 #include "sound/SoundLayer.h"
 
 #include <GL/gl.h>
@@ -37,7 +38,7 @@ void CDrawer::SetupMatrices()
 void CDrawer::SetupCamera()
 {
     const float rate = CameraPathRate(m_Config.m_nVelocity);
-    const float t = static_cast<float>(m_dTimeOffset + m_dFilteredTime);
+    const float t = LoopedPathTime(m_dTimeOffset + m_dFilteredTime, rate, m_CameraSeq.GetFramesCount());
 
     // Both modes pose every bone at the path time; the flock reads the pose.
     math::vector eye, centre, up;
@@ -61,7 +62,10 @@ void CDrawer::SetupCamera()
         up = math::vector(0.0f, 0.0f, 1.0f);
     }
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
-    _MoveListener(eye, centre - eye, up);
+    // The listener is process-wide: only the view that plays sound moves it,
+    // so that with several monitors it is heard from the main display's eye.
+    if (SaverPlaysSound(m_Config))
+        _MoveListener(eye, centre - eye, up);
     m_vEye = eye;
 }
 

@@ -80,6 +80,12 @@ bool CDrawer::InitScene()
 
     if (!m_Terrain.Load("models/canyon.smd", this))
         return false;
+    // The flock first, then the camera's pterodactyl; they share one model.
+    for (CPtero& ptero : m_Pteros)
+        if (!ptero.Init(this))
+            return false;
+    if (!m_CameraPtero.Init(this))
+        return false;
     if (!m_CameraSeq.Load("models/camera.ani"))
         return false;
 

@@ -3,6 +3,7 @@
 // through ISys.
 #pragma once
 
+#include "actors/Ptero.h"
 #include "anim/Math.h"
 #include "anim/ModelManager.h"
 #include "anim/Sequence.h"
@@ -54,10 +55,19 @@ public:
     void SetupCamera();
     bool ProjectVertex(float x, float y, float z, float* sx, float* sy, float* sz);
 
+    // The flock (core/Pteros.cpp): the camera pterodactyl on "PteroCamera"
+    // and ten members on "Ptero", placed, thought and drawn each frame.
+    void DrawPteros();
+    void PrepareToDraw();
+
     // Lens flare (core/Flare.cpp).
     void DrawFlare();
     void DrawQuad2D(float x1, float y1, float x2, float y2, float s1, float t1, float s2, float t2,
                     unsigned int color, float angle, float aspect);
+
+    // Sets the filtered clock, as if the saver had been running that long
+    // (soak tests, long-run checks).
+    void SetFilteredTime(double seconds) { m_dFilteredTime = seconds; }
 
     bool IsInitialized() const { return m_bInitialized; }
     const SCONFIG& Config() const { return m_Config; }
@@ -65,6 +75,8 @@ public:
     float Aspect() const { return m_fAspect; }
     const math::vector& Eye() const { return m_vEye; }
     CSequence& CameraSeq() { return m_CameraSeq; }
+    const CPtero& CameraPtero() const { return m_CameraPtero; }
+    const CPtero& Ptero(int i) const { return m_Pteros[i]; }
     float FlareVisibility() const { return m_fFlareVisibility; }
     const CTerrain& Terrain() const { return m_Terrain; }
     unsigned int SkyTexture() const { return m_nSkyTexture; }
@@ -91,6 +103,8 @@ private:
     unsigned int m_nFlareTextures[5];
     CTerrain m_Terrain;
     CSequence m_CameraSeq;
+    CPtero m_CameraPtero;
+    CPtero m_Pteros[10];
     bool m_bInitialized;
     SCONFIG m_Config;
 

@@ -9,6 +9,46 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+namespace
+{
+// What the sky and the ring change of the state the objects leave for the
+// flare: the current colour and texture coordinate, the bindings of units 0
+// and 1 and unit 1's environment. Restored by hand, so that the flare finds
+// it as if the objects had been drawn last: Mesa's glPopAttrib restores
+// neither the current values nor the bindings reliably here.
+struct SObjectState
+{
+    GLfloat m_Colour[4];
+    GLfloat m_TexCoord[4];
+    GLint m_nUnit0, m_nUnit1, m_nEnv1;
+
+    // Unit 0 is the active unit before and after.
+    static SObjectState Read()
+    {
+        SObjectState s;
+        glGetFloatv(GL_CURRENT_COLOR, s.m_Colour);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.m_TexCoord);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.m_nUnit0);
+        glActiveTexture(GL_TEXTURE1);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.m_nUnit1);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.m_nEnv1);
+        glActiveTexture(GL_TEXTURE0);
+        return s;
+    }
+
+    void Restore() const
+    {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_nUnit1));
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, m_nEnv1);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_nUnit0));
+        glColor4fv(m_Colour);
+        glTexCoord4fv(m_TexCoord);
+    }
+};
+}  // namespace
+
 // The opaque objects are drawn first and the sky and fog ring after them,
 // behind the scene (core/Sky.h): the picture is that of sky, ring, terrain,
 // pterodactyls in this order, but covered pixels are never textured twice.
@@ -46,13 +86,15 @@ void CDrawer::DrawScene()
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     m_Terrain.Draw();
-    // The pterodactyls, DrawPteros(), join here.
+    DrawPteros();
 
     if (m_Config.m_nFog)
         glDisable(GL_FOG);
+    const SObjectState objects = SObjectState::Read();
     DrawSkyCone(m_vEye, SkyPhases(m_dFilteredTime), m_nSkyTexture, m_nFogTexture, true);
     if (m_Config.m_nFog)
         DrawFogRing(m_vEye, true);
+    objects.Restore();
 
     DrawFlare();
 }

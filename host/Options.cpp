@@ -28,6 +28,7 @@ enum EOption
     kOptFrameRate,
     kOptStartTime,
     kOptPack,
+    kOptModelSheet,
     kOptSettingOn = 2000,   // + index in the settings table
     kOptSettingOff = 3000,  // + index in the settings table
 };
@@ -48,6 +49,7 @@ const option kFixedOptions[] = {
     {"frame-rate", required_argument, nullptr, kOptFrameRate},
     {"start-time", required_argument, nullptr, kOptStartTime},
     {"pack", required_argument, nullptr, kOptPack},
+    {"model-sheet", required_argument, nullptr, kOptModelSheet},
 };
 
 bool ParseInt(const char* text, long min, long max, int& out)
@@ -86,7 +88,7 @@ bool SetMode(SOptions& options, EHostMode mode, bool& modeGiven, std::string& er
 {
     if (modeGiven && options.m_nMode != mode)
     {
-        error = "--fullscreen, --root, --window-id and --render exclude each other";
+        error = "--fullscreen, --root, --window-id, --render and --model-sheet exclude each other";
         return false;
     }
     modeGiven = true;
@@ -176,11 +178,12 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             options.m_Display = arg;
             break;
         case kOptRender:
-            if (!SetMode(options, kModeRender, modeGiven, error))
+        case kOptModelSheet:
+            if (!SetMode(options, c == kOptRender ? kModeRender : kModeModelSheet, modeGiven, error))
                 return kParseError;
             if (!*arg)
             {
-                error = "--render needs a file or folder name";
+                error = c == kOptRender ? "--render needs a file or folder name" : "--model-sheet needs a file name";
                 return kParseError;
             }
             options.m_RenderPath = arg;
@@ -301,6 +304,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  --seconds S         render S seconds of frames instead\n"
         "  --frame-rate F      the virtual clock advances 1/F s per frame (default 30)\n"
         "  --start-time T      the virtual clock starts at T seconds (default 0)\n"
+        "  --model-sheet OUT   no display: draw the pack's pterodactyl alone from\n"
+        "                      several sides and in each of its tracks to OUT.png\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)
@@ -313,7 +318,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         text += left + s.m_pHelp + "\n";
     }
     text +=
-        "  (--render is silent unless --sound is given)\n"
+        "  (--render is silent unless --sound is given; then what was heard is\n"
+        "   written beside the frames, OUT.wav or OUT/sound.wav)\n"
         "\n"
         "  --pack PATH         the media pack to use\n"
         "  -h, --help          this text\n"

@@ -15,6 +15,7 @@ enum EHostMode
     kModeRoot,        // $XSCREENSAVER_WINDOW, or the root window
     kModeWindowId,    // an existing window (the settings dialog's preview)
     kModeRender,      // offscreen, to PNG files
+    kModeModelSheet,  // offscreen, the pack's model alone, to one PNG
 };
 
 struct SOptions
@@ -23,7 +24,7 @@ struct SOptions
     unsigned long m_nWindowId = 0;
     int m_nPreview = -1;  // -1 unset, 0 --no-preview, 1 --preview
     std::string m_Display;
-    std::string m_RenderPath;
+    std::string m_RenderPath;  // --render's or --model-sheet's output
     int m_nWidth = 1280;
     int m_nHeight = 720;
     int m_nFrames = 1;

@@ -1,14 +1,18 @@
 // Offscreen rendering: one view, a virtual clock advancing 1/rate s per
-// frame from the start time, and every frame or the last one as PNG.
+// frame from the start time, and every frame or the last one as PNG; with
+// sound, what was heard as a WAV beside them.
 #include "host/Render.h"
 
+#include "core/ScreenSaver.h"
 #include "core/Time.h"
 #include "host/HostViews.h"
 #include "host/PngWriter.h"
+#include "host/RenderSound.h"
 
 #include <GL/gl.h>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 
 namespace
@@ -33,6 +37,15 @@ std::vector<uint8_t> ReadFrame(int width, int height)
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
+// Whether the render's view plays sound: --sound given (renders are silent
+// otherwise) and not a preview.
+bool RenderPlaysSound(const SOptions& options)
+{
+    SCONFIG config;
+    config.m_bPreview = options.IsPreview();
+    options.m_Overrides.Apply(config);
+    return SaverPlaysSound(config);
+}
 }  // namespace
 
 int RunRender(const SOptions& options)
@@ -53,6 +66,11 @@ int RunRender(const SOptions& options)
     g_dVirtualTime = options.m_dStartTime;
     SetTimeSource(&VirtualTime);
 
+    // With sound the mix is taken in memory, in step with the virtual clock.
+    std::unique_ptr<CRenderSound> sound;
+    if (RenderPlaysSound(options))
+        sound.reset(new CRenderSound());
+
     const SViewTarget target = {&g_EglOffscreenBackend, nullptr, 0};
     const SRect frame = {0, 0, static_cast<double>(options.m_nWidth), static_cast<double>(options.m_nHeight)};
     KestruneScreenSaverView* view = MakeView(target, frame, options);
@@ -69,6 +87,8 @@ int RunRender(const SOptions& options)
     {
         g_dVirtualTime = options.m_dStartTime + (i + 1) / options.m_dFrameRate;
         view->animateOneFrame();
+        if (sound)
+            sound->AdvanceTo((i + 1) / options.m_dFrameRate);
         if (!toFolder && i + 1 < options.m_nFrames)
             continue;
         std::string path = out;
@@ -86,6 +106,15 @@ int RunRender(const SOptions& options)
     }
     view->stopAnimation();
     ReportStoppedView(0, options.m_nFrames);
+    if (sound && status == 0)
+    {
+        const std::string path = RenderSoundPath(out, toFolder);
+        if (!sound->Write(path))
+        {
+            std::fprintf(stderr, "kestrune: cannot write %s\n", path.c_str());
+            status = 1;
+        }
+    }
     delete view;
     SetTimeSource(nullptr);
     return status;

@@ -271,6 +271,7 @@ bool CX11Host::Setup()
             return false;
         break;
     case kModeRender:
+    case kModeModelSheet:
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // kestrune: the program that hosts the saver's views. It plays the screen
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
+#include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
 #include "host/Ticker.h"
@@ -44,5 +45,7 @@ int main(int argc, char* argv[])
     InstallStopSignals();
     if (options.m_nMode == kModeRender)
         return RunRender(options);
+    if (options.m_nMode == kModeModelSheet)
+        return RunModelSheet(options);
     return RunX11(options);
 }

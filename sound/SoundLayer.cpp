@@ -18,6 +18,11 @@ ALCdevice* sndDevice = nullptr;
 ALCcontext* sndContext = nullptr;
 }  // namespace snd
 
+namespace snd
+{
+ALCdevice* OpenDevice(const ALCint** attributes);
+}
+
 namespace
 {
 // The live source of a handle, or 0 for an invalid or deleted one.
@@ -71,10 +76,11 @@ bool sndInit()
     snd::NameArray.clear();
     snd::SourceArray.clear();
 
-    snd::sndDevice = alcOpenDevice(nullptr);
+    const ALCint* attributes = nullptr;
+    snd::sndDevice = snd::OpenDevice(&attributes);
     if (snd::sndDevice)
     {
-        snd::sndContext = alcCreateContext(snd::sndDevice, nullptr);
+        snd::sndContext = alcCreateContext(snd::sndDevice, attributes);
         if (snd::sndContext)
             alcMakeContextCurrent(snd::sndContext);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <AL/al.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,4 +45,12 @@ bool sndSetMasterVolume(float gain);
 void sndSetListenerPos(const float* pos, const float* at, const float* up);
 // Makes the layer's context current again; false when there is none.
 bool sndMakeCurrentContext();
+
+// Offscreen sound (sound/Loopback.cpp): from the next sndInit on, mix into
+// memory at `rate` frames per second, 16-bit stereo, instead of playing on
+// the default device; 0 goes back to the default device.
+void sndUseLoopback(int rate);
+// The next `frames` stereo frames of the mix into out (2 * frames samples);
+// silence and false when no loopback device is open.
+bool sndRenderSamples(int16_t* out, int frames);
 }

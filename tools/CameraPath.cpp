@@ -1,6 +1,13 @@
 // Flight paths through the gorge: smooth periodic swings across the floor
 // and in height, banked into the turns; keyed at equal arc length so the
 // speed along the path stays even.
+//
+// The camera's flyer keeps to the middle height of the gorge: seen from the
+// wandering chase eye it then stands against the walls and the sky, where
+// lower down a downward look fills the frame with floor and higher up an
+// upward look shows sky alone. The flock flies the gorge the other way round,
+// well above the chase eye's reach, so that the camera meets it head-on three
+// times as often as it would overtake it.
 #include "tools/CameraPath.h"
 
 #include "tools/Noise.h"
@@ -38,6 +45,7 @@ struct SPathShape
     double heightSwing;
     int heightWaves;
     double heightPhase;
+    double direction;    // +1 along the centre line, -1 against it
 };
 
 V3 PathPoint(const CCanyon& c, const SPathShape& sh, double s)
@@ -53,10 +61,10 @@ V3 PathPoint(const CCanyon& c, const SPathShape& sh, double s)
     return V3(centre.x + side.x * lat, centre.y + side.y * lat, centre.z + h);
 }
 
-// Frame of a flyer at s: heading along the path, banked into the turn.
+// Frame of a flyer at s: heading the way it flies, banked into the turn.
 void FlyerAxes(const CCanyon& c, const SPathShape& sh, double s, V3* heading, V3* up, V3* left)
 {
-    const double ds = 60.0;
+    const double ds = 60.0 * sh.direction;
     V3 a = PathPoint(c, sh, s - ds), b = PathPoint(c, sh, s), d = PathPoint(c, sh, s + ds);
     V3 f = Normalize(d - a);
     // Sideways acceleration (per unit arc length squared) gives the bank.
@@ -76,8 +84,8 @@ SCameraRecording BuildCameraRecording(const CCanyon& canyon, int frames)
     SCameraRecording rec;
     const double L = canyon.LoopLength();
     CRandom rnd(canyon.Seed() * 6151u + 3u);
-    SPathShape chase = {0.22, 7, rnd.Range(0, 2 * Pi), 250.0, 70.0, 4, rnd.Range(0, 2 * Pi)};
-    SPathShape flock = {0.26, 5, rnd.Range(0, 2 * Pi), 620.0, 120.0, 3, rnd.Range(0, 2 * Pi)};
+    SPathShape chase = {0.22, 7, rnd.Range(0, 2 * Pi), 480.0, 90.0, 4, rnd.Range(0, 2 * Pi), 1.0};
+    SPathShape flock = {0.26, 5, rnd.Range(0, 2 * Pi), 950.0, 80.0, 3, rnd.Range(0, 2 * Pi), -1.0};
     for (auto& k : rec.keys)
         k.resize(frames);
     for (int i = 0; i < frames; ++i)
@@ -99,9 +107,10 @@ SCameraRecording BuildCameraRecording(const CCanyon& canyon, int frames)
         for (int b = 1; b < 3; ++b)
         {
             const SPathShape& sh = b == 1 ? chase : flock;
+            const double sb = sh.direction > 0 ? s : L - s;
             V3 f, u, l;
-            FlyerAxes(canyon, sh, s, &f, &u, &l);
-            rec.keys[b][i].pos = PathPoint(canyon, sh, s);
+            FlyerAxes(canyon, sh, sb, &f, &u, &l);
+            rec.keys[b][i].pos = PathPoint(canyon, sh, sb);
             rec.keys[b][i].rot = EulerFromAxes(l, u, f);
         }
     }
@@ -120,23 +129,30 @@ std::string WriteSequenceText(const SCameraRecording& rec)
         w.EndLine();
     }
     w.Line("}");
+    WriteAnimationBlock(w, rec.Frames(), SCameraRecording::BoneCount,
+                        [&](int f, int b) -> const SBoneKey& { return rec.keys[b][f]; }, 3, 6);
+    return w.Take();
+}
+
+void WriteAnimationBlock(CTextWriter& w, int frames, int bones, const std::function<const SBoneKey&(int, int)>& key,
+                         int posDecimals, int rotDecimals)
+{
     w.Line("animation {");
-    for (int f = 0; f < rec.Frames(); ++f)
+    for (int f = 0; f < frames; ++f)
     {
         w.Word("frame");
         w.Int(f);
         w.Word("{");
         w.EndLine();
-        for (int b = 0; b < SCameraRecording::BoneCount; ++b)
+        for (int b = 0; b < bones; ++b)
         {
-            const SBoneKey& k = rec.keys[b][f];
-            w.Reals(k.pos, 3);
-            w.Reals(k.rot, 6);
+            const SBoneKey& k = key(f, b);
+            w.Reals(k.pos, posDecimals);
+            w.Reals(k.rot, rotDecimals);
             w.EndLine();
         }
         w.Line("}");
     }
     w.Line("}");
-    return w.Take();
 }
 }

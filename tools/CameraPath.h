@@ -1,7 +1,8 @@
 // The camera recording: three root bones keyed along the gorge.
 //   "ClassicCamera": the ride-along camera; its -x axis looks ahead, z up.
 //   "PteroCamera":   where the camera's pterodactyl flies.
-//   "Ptero":         the flock's flight path, higher up the gorge.
+//   "Ptero":         the flock's flight path, higher up the gorge and flown
+//                    the other way round.
 // Pterodactyl bones carry a model built facing +x with z up: bone x is the
 // flyer's left, bone y its up and bone z its heading, so that the flock
 // drawing's axis change (world x = bone z, y = bone x, z = bone y) turns
@@ -9,7 +10,9 @@
 #pragma once
 
 #include "tools/Canyon.h"
+#include "tools/TextWriter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,11 @@ struct SCameraRecording
 SCameraRecording BuildCameraRecording(const CCanyon& canyon, int frames);
 
 std::string WriteSequenceText(const SCameraRecording& rec);
+
+// An "animation" block: key(frame, bone) for every frame and bone, positions
+// and rotations with the given decimals.
+void WriteAnimationBlock(CTextWriter& w, int frames, int bones, const std::function<const SBoneKey&(int, int)>& key,
+                         int posDecimals, int rotDecimals);
 
 const char* CameraBoneName(int bone);
 

@@ -106,9 +106,14 @@ void CCanyon::Generate(uint32_t seed, int gridSize)
 
     // Sample the grid.
     m_Heights.assign(static_cast<size_t>(m_nGrid) * m_nGrid, 0.0);
+    m_Covers.assign(m_Heights.size(), CoverNone);
     ParallelFor(m_nGrid, [&](int j) {
         for (int i = 0; i < m_nGrid; ++i)
-            m_Heights[static_cast<size_t>(j) * m_nGrid + i] = Evaluate(GridX(i), GridX(j)).z;
+        {
+            SCanyonSample sample = Evaluate(GridX(i), GridX(j));
+            m_Heights[static_cast<size_t>(j) * m_nGrid + i] = sample.z;
+            m_Covers[static_cast<size_t>(j) * m_nGrid + i] = static_cast<uint8_t>(sample.cover);
+        }
     });
     m_Normals.assign(m_Heights.size(), V3(0, 0, 1));
     double c = Cell();
@@ -303,21 +308,36 @@ SCanyonSample CCanyon::Evaluate(double x, double y) const
     raw += 14.0 * Fbm2(x / 260.0, y / 260.0, sd + 14u, 3) * SmoothStep(0.0, 0.05, e);
 
     double z = _Terrace(raw);
-    out.onFloor = d < wf;
+    double dc = 1e9, bw = 0;
     if (d < wf * 1.02)
     {
         // Sand ripples and the dry channel.
         z += 5.0 * Fbm2(x / 420.0, y / 420.0, sd + 15u, 3) * (1.0 - SmoothStep(0.8 * wf, wf, d));
         double c = ChannelOffset(s);
-        double bw = 62.0 + 18.0 * Noise1(s / 700.0, sd + 16u);
-        double dc = std::fabs(lat - c);
+        bw = 62.0 + 18.0 * Noise1(s / 700.0, sd + 16u);
+        dc = std::fabs(lat - c);
         if (dc < bw)
-        {
             z -= 13.0 * (1.0 - SmoothStep(0.45 * bw, bw, dc));
-            out.riverBed = dc < 0.85 * bw;
-        }
     }
     out.z = z;
+    out.cover = _CoverAt(x, y, z, out, wf, dc, bw);
     return out;
+}
+
+// The cover follows smooth fields, so that it lies in broad regions: the
+// river bed a band along the channel with ragged banks, the scree a lumpy
+// apron along the foot of each wall that reaches up to 150 units onto the
+// floor in fans and leaves it bare in places, sand between; above the talus
+// there is none.
+int CCanyon::_CoverAt(double x, double y, double height, const SCanyonSample& at, double wf, double dc,
+                      double bw) const
+{
+    const uint32_t sd = m_nSeed * 31u;
+    if (height > at.floorZ + 80.0 || at.dist > wf + 250.0)
+        return CoverNone;
+    if (dc < bw * (0.85 + 0.25 * Fbm2(x / 170.0, y / 170.0, sd + 17u, 2)))
+        return CoverRiverBed;
+    double apron = -20.0 + 170.0 * Saturate(0.5 + 1.3 * Fbm2(x / 420.0, y / 420.0, sd + 18u, 3));
+    return at.dist > wf - apron ? CoverScree : CoverSand;
 }
 }

@@ -11,6 +11,17 @@
 
 namespace gen
 {
+// What covers the bottom of the gorge: sand, the dry river bed along the
+// channel, and scree fanning out from the foot of the walls. Higher up the
+// cover is none: the ground there is bare rock or ledges.
+enum EGroundCover
+{
+    CoverNone = 0,
+    CoverSand,
+    CoverRiverBed,
+    CoverScree,
+};
+
 // What the generator knows about a point besides its height.
 struct SCanyonSample
 {
@@ -19,8 +30,7 @@ struct SCanyonSample
     double dist = 0;       // horizontal distance from the gorge's centre line
     double lateral = 0;    // signed distance (left positive)
     double along = 0;      // arc length of the nearest centre-line point
-    bool onFloor = false;  // in the flat bottom of the gorge
-    bool riverBed = false; // in the dry channel
+    int cover = CoverNone; // EGroundCover
 };
 
 class CCanyon
@@ -38,6 +48,8 @@ public:
     double GridX(int i) const { return -Extent + i * Cell(); }
     double H(int i, int j) const { return m_Heights[static_cast<size_t>(j) * m_nGrid + i]; }
     const std::vector<double>& Heights() const { return m_Heights; }
+    // The ground cover at each grid point (EGroundCover), in the order of Heights().
+    const std::vector<uint8_t>& Covers() const { return m_Covers; }
     // Bilinear height at a world point (clamped to the grid).
     double HeightAt(double x, double y) const;
     // Surface normal from the grid, bilinear between grid normals.
@@ -67,10 +79,13 @@ private:
     double _FloorHalfWidthAt(double x, double y) const;
     double _WallWidthAt(double x, double y) const;
     double _FloorZAt(double x, double y) const;
+    int _CoverAt(double x, double y, double height, const SCanyonSample& at, double floorHalfWidth,
+                 double channelDist, double channelHalfWidth) const;
 
     uint32_t m_nSeed = 1;
     int m_nGrid = 0;
     std::vector<double> m_Heights;
+    std::vector<uint8_t> m_Covers;
     std::vector<V3> m_Normals;
 
     std::vector<V3> m_Line;        // centre line points (closed, last != first)

@@ -5,6 +5,7 @@
 #include "tools/Canyon.h"
 #include "tools/LightBake.h"
 #include "tools/Parallel.h"
+#include "tools/PteroModel.h"
 #include "tools/Sounds.h"
 #include "tools/TerrainFile.h"
 #include "tools/TerrainMesh.h"
@@ -59,10 +60,15 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
 
     add("models/canyon.smd", Bytes(WriteTerrainText(mesh, pages)));
     add("models/camera.ani", Bytes(WriteSequenceText(BuildCameraRecording(canyon, o.frames))));
+    const SPteroModel ptero = BuildPtero(o.seed);
+    add("models/ptero.smd", Bytes(WritePteroText(ptero, "textures/ptero.jpg")));
     watch.Lap("text");
+    if (o.verbose)
+        std::fprintf(stderr, "ptero: %zu faces, %zu vertices, %zu bones, %zu frames\n", ptero.faces.size(),
+                     ptero.vertices.size(), ptero.bones.size(), ptero.frames.size());
 
     // Images are independent: encode them in parallel, then add in order.
-    const int fixedImages = 14;
+    const int fixedImages = 15;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> images(pages.pages.size() + fixedImages);
     const int d = o.textureDivisor;
     ParallelFor(static_cast<int>(images.size()), [&](int i) {
@@ -81,6 +87,7 @@ std::vector<SPackEntry> GenerateMedia(const SMediaOptions& o)
             images[i] = {"textures/f" + std::to_string(i - 8) + ".jpg", EncodeJpeg(PaintFlare(i - 8, s, d), 95)};
             break;
         case 13: images[i] = {"textures/err.png", EncodePng(PaintErrorPicture())}; break;
+        case 14: images[i] = {"textures/ptero.jpg", EncodeJpeg(PaintPteroSkin(ptero, s, d), 90)}; break;
         default:
         {
             int p = i - fixedImages;

@@ -20,11 +20,16 @@ namespace
 // Largest triangle leg in cells: keeps faces small enough for the light
 // pages and the ray grid.
 const int MaxLeg = 64;
+// Triangles longer than this across which the ground cover changes are
+// always split, so that cover boundaries follow their fields closely.
+const int CoverLeg = 2;
+const float Forced = 1e9f;
 
 class CBisection
 {
 public:
-    CBisection(const std::vector<double>& h, int size) : m_H(h), m_nSize(size), m_Errors(h.size(), 0.0f)
+    CBisection(const std::vector<double>& h, const std::vector<uint8_t>& covers, int size)
+        : m_H(h), m_Covers(covers), m_nSize(size), m_Errors(h.size(), 0.0f)
     {
         _ComputeErrors();
     }
@@ -75,6 +80,18 @@ private:
             double interp = (_h(ax, ay) + _h(bx, by)) / 2;
             size_t mid = static_cast<size_t>(my) * m_nSize + mx;
             float err = static_cast<float>(std::fabs(interp - m_H[mid]));
+            if (std::abs(ax - cx) + std::abs(ay - cy) > CoverLeg)
+            {
+                // Where there is no cover the slope picks the material, and
+                // the height error already refines the slopes.
+                const uint8_t k[4] = {_cover(ax, ay), _cover(bx, by), _cover(cx, cy), m_Covers[mid]};
+                uint8_t seen = 0;
+                for (uint8_t c : k)
+                    if (c != CoverNone)
+                        seen |= static_cast<uint8_t>(1u << c);
+                if (seen & (seen - 1))
+                    err = Forced;
+            }
             m_Errors[mid] = std::max(m_Errors[mid], err);
             if (i < numParents)
             {
@@ -87,6 +104,7 @@ private:
     }
 
     double _h(int x, int y) const { return m_H[static_cast<size_t>(y) * m_nSize + x]; }
+    uint8_t _cover(int x, int y) const { return m_Covers[static_cast<size_t>(y) * m_nSize + x]; }
 
     void _Emit(int ax, int ay, int bx, int by, int cx, int cy, double maxError,
                std::vector<std::array<int, 3>>* out) const
@@ -103,6 +121,7 @@ private:
     }
 
     const std::vector<double>& m_H;
+    const std::vector<uint8_t>& m_Covers;
     int m_nSize;
     std::vector<float> m_Errors;
 };
@@ -111,11 +130,15 @@ private:
 
 int ChooseMaterial(const CCanyon& canyon, const V3& centroid, const V3& normal)
 {
-    SCanyonSample s = canyon.Evaluate(centroid.x, centroid.y);
     if (normal.z < 0.72)
         return MatRock;
-    if (s.onFloor && centroid.z < s.floorZ + 45)
-        return s.riverBed ? MatRiverBed : MatSand;
+    switch (canyon.Evaluate(centroid.x, centroid.y).cover)
+    {
+    case CoverSand: return MatSand;
+    case CoverRiverBed: return MatRiverBed;
+    case CoverScree: return MatScree;
+    default: break;
+    }
     if (normal.z < 0.94)
         return MatScree;
     return centroid.z > 500 ? MatCaprock : MatSand;
@@ -124,7 +147,7 @@ int ChooseMaterial(const CCanyon& canyon, const V3& centroid, const V3& normal)
 STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
 {
     const int size = canyon.GridSize();
-    CBisection bis(canyon.Heights(), size);
+    CBisection bis(canyon.Heights(), canyon.Covers(), size);
 
     // Smallest error threshold whose mesh fits the face budget.
     std::vector<std::array<int, 3>> tris;

@@ -1,7 +1,8 @@
 // Turns the canyon height field into the terrain mesh: an adaptive
-// right-triangle network (fine on walls, coarse on flats), a base texture
-// per face chosen by slope and place, and texture coordinates that follow
-// the strata on walls and lie flat on the ground.
+// right-triangle network (fine on walls and along the boundaries of the
+// ground cover, coarse on flats), a base texture per face chosen by the
+// cover and the slope, and texture coordinates that follow the strata on
+// walls and lie flat on the ground.
 #pragma once
 
 #include "tools/Canyon.h"

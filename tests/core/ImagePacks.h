@@ -48,6 +48,7 @@ inline std::unique_ptr<CTestPack> Open(std::vector<STestPackEntry> entries, bool
     if (withCanyon)
     {
         entries.push_back({"models/canyon.smd", SceneCanyonText()});
+        entries.push_back({"models/ptero.smd", ScenePteroText()});
         entries.push_back({"models/camera.ani", SceneCameraText()});
     }
     std::unique_ptr<CTestPack> pack(new CTestPack(entries));

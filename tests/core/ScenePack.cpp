@@ -1,6 +1,6 @@
 // The pack every core test runs against, opened once for the whole binary:
-// the scene loads its canyon and camera path from it, so that a director can initialise.
-// The canyon is one triangle with a hidden shader, which needs no texture.
+// the scene loads its canyon, pterodactyl and camera path from it (see
+// support/SceneTexts.h), so that a director can initialise.
 #include "ScenePack.h"
 
 #include "resources/PackReader.h"
@@ -14,20 +14,6 @@
 namespace
 {
 
-const char* kCanyon =
-    "shaders {\n 0 #ground\n}\n"
-    "vertices {\n"
-    " 0 0 0 0 0 1 0 0 0\n"
-    " 300 0 0 0 0 1 1 0 0\n"
-    " 0 300 0 0 0 1 0 1 0\n"
-    "}\n"
-    "faces {\n 0 1 2 0\n}\n";
-
-// The camera rigs standing still above the triangle.
-const char* kCamera =
-    "bones { 0 ClassicCamera -1 1 PteroCamera -1 2 Ptero -1 }\n"
-    "animation { frame 0 { 100 100 50 0 0 0  100 100 60 0 0 0  120 90 60 0 0 0 } }\n";
-
 std::unique_ptr<CTestPack> g_pPack;
 
 class CScenePackEnvironment : public ::testing::Environment
@@ -35,7 +21,9 @@ class CScenePackEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        g_pPack.reset(new CTestPack({{"models/canyon.smd", kCanyon}, {"models/camera.ani", kCamera}}));
+        g_pPack.reset(new CTestPack({{"models/canyon.smd", SceneCanyonText()},
+                                     {"models/ptero.smd", ScenePteroText()},
+                                     {"models/camera.ani", SceneCameraText()}}));
         ASSERT_TRUE(g_pPack->Ok()) << g_pPack->Error();
         ASSERT_TRUE(CPackReader::Init(ScenePackPath()));
     }
@@ -47,16 +35,6 @@ public:
 };
 
 }  // namespace
-
-const char* SceneCanyonText()
-{
-    return kCanyon;
-}
-
-const char* SceneCameraText()
-{
-    return kCamera;
-}
 
 const char* ScenePackPath()
 {

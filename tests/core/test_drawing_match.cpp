@@ -5,7 +5,8 @@
 // array with one glDrawArrays each, then the flare. Both directors load the
 // shipped pack at the same virtual time, so they fly the same path; frames
 // must agree within the noise of a different order among faces of equal
-// depth. Also: a frame allocates nothing through operator new.
+// depth, and leave the same state behind. Also: a frame allocates nothing
+// through operator new.
 #define GL_GLEXT_PROTOTYPES
 #include "core/Config.h"
 #include "core/Drawer.h"
@@ -20,8 +21,9 @@
 #include <GL/glext.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -119,7 +121,7 @@ void ReferenceTerrain(const CTerrain& t)
     glPopAttrib();
 }
 
-// The frame in its first order: sky, ring, terrain, flare.
+// The frame in its first order: sky, ring, terrain, pterodactyls, flare.
 void ReferenceFrame(CDrawer& d)
 {
     d.AdvanceClocks();
@@ -132,10 +134,35 @@ void ReferenceFrame(CDrawer& d)
         glEnable(GL_FOG);
     }
     ReferenceTerrain(d.Terrain());
-    // The pterodactyls, DrawPteros(), join here as in CDrawer::DrawScene.
+    d.DrawPteros();
     if (d.Config().m_nFog)
         glDisable(GL_FOG);
     d.DrawFlare();
+}
+
+// What a frame leaves for whatever is drawn after it: current colour and
+// texture coordinate, bindings and environments of units 0 and 1, the
+// active unit and the blend function.
+std::vector<float> HandedOn()
+{
+    std::vector<float> state(8, 0.0f);
+    glGetFloatv(GL_CURRENT_COLOR, &state[0]);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, &state[4]);
+    GLint value = 0;
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0})
+    {
+        glActiveTexture(unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+        state.push_back(static_cast<float>(value));
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+        state.push_back(static_cast<float>(value));
+    }
+    for (GLenum what : {GL_BLEND_SRC, GL_BLEND_DST})
+    {
+        glGetIntegerv(what, &value);
+        state.push_back(static_cast<float>(value));
+    }
+    return state;
 }
 
 // Share of pixels whose channels all lie within 2 levels.
@@ -147,10 +174,22 @@ double Matching(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return static_cast<double>(same) / (a.size() / 4);
 }
 
+// The two directors each draw from a random sequence of their own (the C
+// library's generator is process-wide, and the pterodactyls draw their
+// decisions from it): glibc's rand() runs on random()'s state, which
+// setstate() switches.
+struct SRandom
+{
+    char m_State[128] = {};
+    SRandom() { initstate(1u, m_State, sizeof m_State); }
+    void Use() { setstate(m_State); }
+};
+
 struct SPair
 {
     CGLTestContext m_FastGL{kWidth, kHeight}, m_RefGL{kWidth, kHeight};
-    CDrawer m_Fast, m_Ref;
+    SRandom m_FastRandom, m_RefRandom;
+    std::unique_ptr<CDrawer> m_pFast, m_pRef;
 };
 
 // The start time decides where on its path the camera flies: these look
@@ -182,10 +221,14 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
     config.m_nEnableSounds = 0;
     config.m_nFog = GetParam().m_nFog;
     p.m_FastGL.MakeCurrent();
-    ASSERT_TRUE(p.m_Fast.Init(&config));
+    p.m_FastRandom.Use();
+    p.m_pFast.reset(new CDrawer);
+    ASSERT_TRUE(p.m_pFast->Init(&config));
     p.m_RefGL.MakeCurrent();
-    ASSERT_TRUE(p.m_Ref.Init(&config));
-    ASSERT_EQ(p.m_Fast.TimeOffset(), p.m_Ref.TimeOffset());
+    p.m_RefRandom.Use();
+    p.m_pRef.reset(new CDrawer);
+    ASSERT_TRUE(p.m_pRef->Init(&config));
+    ASSERT_EQ(p.m_pFast->TimeOffset(), p.m_pRef->TimeOffset());
 
     // The first frame differs on purpose: the terrain sets linear filtering
     // on the cloud layer, after the sky in the first order and before it
@@ -194,23 +237,27 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
     {
         clock.Advance(0.1);
         p.m_FastGL.MakeCurrent();
-        p.m_Fast.Draw();
+        p.m_FastRandom.Use();
+        p.m_pFast->Draw();
         const std::vector<uint8_t> fast = p.m_FastGL.ReadPixels();
+        const std::vector<float> fastState = HandedOn();
         p.m_RefGL.MakeCurrent();
-        ReferenceFrame(p.m_Ref);
+        p.m_RefRandom.Use();
+        ReferenceFrame(*p.m_pRef);
         const std::vector<uint8_t> ref = p.m_RefGL.ReadPixels();
+        EXPECT_EQ(fastState, HandedOn()) << "frame " << frame;
         if (frame % 8 != 1)
             continue;
         SCOPED_TRACE(frame);
-        ASSERT_EQ(p.m_Fast.Eye().x, p.m_Ref.Eye().x);
+        ASSERT_EQ(p.m_pFast->Eye().x, p.m_pRef->Eye().x);
         const double share = Matching(fast, ref);
         EXPECT_GE(share, 0.995);
         std::printf("frame %d: %.4f %% of pixels within 2 levels\n", frame, 100.0 * share);
     }
     p.m_FastGL.MakeCurrent();
-    p.m_Fast.Done();
+    p.m_pFast.reset();
     p.m_RefGL.MakeCurrent();
-    p.m_Ref.Done();
+    p.m_pRef.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch, ::testing::Values(SView{1, 3000.5}, SView{0, 5000.9}),

@@ -37,6 +37,7 @@ const char* kCamera = "bones { 0 ClassicCamera -1 } animation { frame 0 { 100 10
 std::unique_ptr<CTestPack> OpenScene(bool wall)
 {
     return scenepack::Open({{"models/canyon.smd", Canyon(wall)},
+                            {"models/ptero.smd", ScenePteroText()},
                             {"models/camera.ani", kCamera},
                             {"textures/sky.png", scenepack::PlainPng(0, 0, 0)},
                             {"textures/fog.tga", scenepack::ClearTga()}});

@@ -1,7 +1,12 @@
 // The kestrune program without a display: exit statuses and messages of bad
-// command lines, --help, and offscreen rendering to PNG.
+// command lines, --help, offscreen rendering to PNG with its sound, and the
+// model sheet.
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/TestPack.h"
+#include "support/WaveFile.h"
+
+#include "resources/ImageDecode.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
@@ -79,4 +84,74 @@ TEST(Program, RenderWritesTheSameBytesForTheSameOptions)
     ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
     // 0.1 s at 30 frames per second is three frames: the file gets the last.
     EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(a + "frame-000003.png"));
+}
+
+TEST(Program, ModelSheetDrawsThePacksPterodactylInEveryCell)
+{
+    CTempDir dir;
+    const std::string out = dir.Path() + "/sheet.png";
+    // The pack next to the program, as the build made it.
+    CChildProcess child({KestruneProgram(), "--model-sheet", out}, {"XDG_CONFIG_HOME=" + dir.Path()});
+    ASSERT_EQ(child.Wait(60), 0) << child.Stderr();
+    const std::string png = ReadFileBytes(out);
+    SImage sheet;
+    ASSERT_TRUE(DecodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), sheet));
+    const int cell = 240;
+    ASSERT_EQ(sheet.m_nWidth, 5 * cell);
+    ASSERT_EQ(sheet.m_nHeight, 5 * cell);
+    const unsigned char* sky = &sheet.m_Pixels[(10 * static_cast<size_t>(sheet.m_nWidth) + 10) * sheet.m_nChannels];
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+        {
+            int model = 0;
+            for (int y = row * cell; y < (row + 1) * cell; ++y)
+                for (int x = column * cell; x < (column + 1) * cell; ++x)
+                {
+                    const unsigned char* p = &sheet.m_Pixels[(static_cast<size_t>(y) * sheet.m_nWidth + x) * sheet.m_nChannels];
+                    model += std::abs(p[0] - sky[0]) + std::abs(p[1] - sky[1]) + std::abs(p[2] - sky[2]) > 60;
+                }
+            EXPECT_GT(model, cell * cell / 200) << "row " << row << " column " << column;
+        }
+
+    CTestPack empty({{"textures/sky.png", "not a model"}});
+    ASSERT_TRUE(empty.Ok()) << empty.Error();
+    CChildProcess none({KestruneProgram(), "--model-sheet", out, "--pack", empty.Path()});
+    EXPECT_EQ(none.Wait(20), 1);
+    EXPECT_NE(none.Stderr().find("models/ptero.smd"), std::string::npos) << none.Stderr();
+    EXPECT_EQ(CountLines(none.Stderr()), 1) << none.Stderr();
+}
+
+// With --sound a render writes what a listener at the eye heard: the wind
+// and wing beats of the flock, at the stored volume. Without it, or as a
+// preview, there is no sound track.
+TEST(Program, RenderWithSoundWritesWhatWasHeard)
+{
+    CTempDir dir;
+    struct
+    {
+        std::vector<std::string> extra;
+        bool heard;
+    } cases[] = {{{"--sound"}, true}, {{}, false}, {{"--sound", "--preview"}, false}};
+    for (const auto& c : cases)
+    {
+        const std::string out = dir.Path() + "/frames" + std::to_string(&c - cases) + "/";
+        std::vector<std::string> args = {KestruneProgram(), "--render", out, "--size", "32x24", "--seconds", "3"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CChildProcess child(args, {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY="});
+        ASSERT_EQ(child.Wait(60), 0) << child.Stderr();
+        SWaveOut wave;
+        ASSERT_EQ(ReadWaveFile(out + "sound.wav", &wave), c.heard) << out;
+        if (!c.heard)
+            continue;
+        EXPECT_EQ(wave.m_nChannels, 2);
+        EXPECT_EQ(wave.m_nRate, 44100);
+        EXPECT_EQ(wave.m_Samples.size(), 2u * 3 * 44100);
+        EXPECT_GT(PeakOf(wave), 300);
+    }
+    // A single image gets its sound track beside it, under its own name.
+    CChildProcess child({KestruneProgram(), "--render", dir.Path() + "/one.png", "--size", "32x24", "--sound"},
+                        {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY="});
+    ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
+    SWaveOut wave;
+    EXPECT_TRUE(ReadWaveFile(dir.Path() + "/one.wav", &wave));
 }

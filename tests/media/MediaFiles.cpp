@@ -85,8 +85,12 @@ bool ParseTerrain(const std::string& text, STerrainFile* out)
                 float x = static_cast<float>(std::atof(t.Token()));
                 if (!Take(t, 8, &v))
                     return false;
-                out->positions.push_back(math::vector(x, static_cast<float>(std::atof(v[0].c_str())),
-                                                      static_cast<float>(std::atof(v[1].c_str()))));
+                auto f = [&](int i) { return static_cast<float>(std::atof(v[i].c_str())); };
+                out->positions.push_back(math::vector(x, f(0), f(1)));
+                out->normals.push_back(math::vector(f(2), f(3), f(4)));
+                out->us.push_back(f(5));
+                out->vs.push_back(f(6));
+                out->vertexBones.push_back(std::atoi(v[7].c_str()));
             }
             else if (faces)
             {
@@ -214,9 +218,14 @@ CHeightQuery::CHeightQuery(const STerrainFile& t) : m_T(t)
 
 bool CHeightQuery::Height(float x, float y, float* z) const
 {
+    return Face(x, y, z) >= 0;
+}
+
+int CHeightQuery::Face(float x, float y, float* z) const
+{
     int cx = static_cast<int>((x - m_fMinX) / m_fCell), cy = static_cast<int>((y - m_fMinY) / m_fCell);
     if (x < m_fMinX || y < m_fMinY || cx >= m_nCells || cy >= m_nCells)
-        return false;
+        return -1;
     for (int f : m_Cells[static_cast<size_t>(cy) * m_nCells + cx])
     {
         const math::vector& a = m_T.positions[m_T.faces[f].v[0]];
@@ -232,9 +241,9 @@ bool CHeightQuery::Height(float x, float y, float* z) const
         if (l0 >= eps && l1 >= eps && l2 >= eps)
         {
             *z = static_cast<float>(l0 * a.z + l1 * b.z + l2 * c.z);
-            return true;
+            return f;
         }
     }
-    return false;
+    return -1;
 }
 }

@@ -21,10 +21,13 @@ std::string Tool();
 bool OpenShippedPack();
 std::string Entry(const char* name);  // empty when missing
 
+// The mesh sections shared by the terrain and the model files.
 struct STerrainFile
 {
     std::vector<std::string> shaders, shadows;
-    std::vector<math::vector> positions;
+    std::vector<math::vector> positions, normals;
+    std::vector<float> us, vs;  // as written
+    std::vector<int> vertexBones;  // the last number of a vertex entry
     struct SFace
     {
         int v[3];
@@ -35,7 +38,8 @@ struct STerrainFile
     int shadowFaceEntries = 0;
     bool sawShaders = false, sawShadows = false, sawVertices = false, sawFaces = false, sawShadowFaces = false;
 };
-// False when a section is malformed (the loader would fail there).
+// False when a section is malformed (the loader would fail there). Other
+// blocks (a model's "bones" and "animation") are passed over.
 bool ParseTerrain(const std::string& text, STerrainFile* out);
 
 struct SSequenceFile
@@ -52,6 +56,8 @@ class CHeightQuery
 public:
     explicit CHeightQuery(const STerrainFile& t);
     bool Height(float x, float y, float* z) const;
+    // The face over (x, y) and the height there; -1 outside the mesh.
+    int Face(float x, float y, float* z) const;
 
 private:
     const STerrainFile& m_T;

@@ -1,8 +1,12 @@
 // The camera recording: bones and lap length, smooth paths, orientations,
-// and the chase eye clear of the rock over whole laps.
+// the flyers and the chase eye clear of the rock over whole laps, and what
+// the chase view shows: rock and sky around the camera's flyer, and the
+// flock crossing the frame.
+#include "media/FlightView.h"
 #include "media/MediaFiles.h"
 
 #include "anim/Sequence.h"
+#include "core/Camera.h"
 #include "core/ChaseCamera.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +47,43 @@ math::vector SplinePos(int bone, float f)
     return math::vector(m.m[12], m.m[13], m.m[14]);
 }
 
-// How far a point is above the rock (very negative: outside the terrain).
-float Clearance(const math::vector& p)
+// How far a point is above the rock (very negative: outside the terrain);
+// with a radius, the least over a ring of points around it as well, so that
+// a wing tip over a ledge or in a wall counts.
+float Clearance(const math::vector& p, float radius = 0)
 {
-    float z;
-    if (!Fix().heights->Height(p.x, p.y, &z))
-        return -1e9f;
-    return p.z - z;
+    float least = 1e9f;
+    for (int k = 0; k < (radius > 0 ? 9 : 1); ++k)
+    {
+        const float a = k * 0.785398f;
+        const float r = k == 0 ? 0 : radius;
+        float z;
+        if (!Fix().heights->Height(p.x + r * std::cos(a), p.y + r * std::sin(a), &z))
+            return -1e9f;
+        least = std::fmin(least, p.z - z);
+    }
+    return least;
+}
+
+HeightFn Terrain()
+{
+    return [](float x, float y, float* z) { return Fix().heights->Height(x, y, z); };
+}
+
+const float kRate = CameraPathRate(30);  // the default speed
+const float kFlockSpan = 120.0f;         // wingspan of a flock member (three times the model's)
+const float kFlyerSpan = 40.0f;
+
+int Frames() { return static_cast<int>(Fix().seq.pos.size()); }
+double Lap() { return Frames() / kRate; }
+// Where the camera's flyer is after F seconds of a run that started at the offset.
+math::vector CameraTarget(double offset, double F)
+{
+    return SplinePos(PteroCamera, kRate * LoopedPathTime(offset + F, kRate, Frames()));
+}
+math::vector FlockMember(int i, double F)
+{
+    return SplinePos(Ptero, LoopedPathTime(F + 637.0 * i, 1.0f, Frames()));
 }
 }
 
@@ -125,19 +159,15 @@ TEST(CameraRecording, BonesLookTheWayTheyFly)
 
 TEST(CameraRecording, ChaseEyeStaysClearOfTheRockOverWholeLaps)
 {
-    const SSequenceFile& s = Fix().seq;
-    const float rate = static_cast<float>(30 / 100.0 + 0.2) * 4;  // the default speed
-    const double lap = s.pos.size() / rate;
     float worstEye = 1e9f, worstTarget = 1e9f, worstSight = 1e9f;
     // Start offsets across their range; the wander follows the filtered time alone.
     for (double offset : {0.0, 57.3, 123.4, 199.9})
-        for (double F = 0; F < lap + 45.0; F += 0.05)
+        for (double F = 0; F < Lap() + 45.0; F += 0.05)
         {
-            const float t = static_cast<float>(offset + F);
-            const math::vector target = SplinePos(PteroCamera, rate * t);
+            const math::vector target = CameraTarget(offset, F);
             const math::vector eye = CalcChaseEye(target, F);
-            worstEye = std::fmin(worstEye, Clearance(eye));
-            worstTarget = std::fmin(worstTarget, Clearance(target));
+            worstEye = std::fmin(worstEye, Clearance(eye, 10.0f));
+            worstTarget = std::fmin(worstTarget, Clearance(target, kFlyerSpan / 2));
             for (int k = 1; k < 8; ++k)
                 worstSight = std::fmin(worstSight, Clearance(eye + (target - eye) * (k / 8.0f)));
         }
@@ -153,9 +183,75 @@ TEST(CameraRecording, FlockAndClassicCameraStayClear)
     float flock = 1e9f, classic = 1e9f;
     for (float f = 0; f < frames; f += 0.05f)
     {
-        flock = std::fmin(flock, Clearance(SplinePos(Ptero, f)));
-        classic = std::fmin(classic, Clearance(SplinePos(Classic, f)));
+        flock = std::fmin(flock, Clearance(SplinePos(Ptero, f), kFlockSpan / 2));
+        classic = std::fmin(classic, Clearance(SplinePos(Classic, f), 10.0f));
     }
-    EXPECT_GT(flock, 150.0f);   // the flock is drawn three times as large
+    EXPECT_GT(flock, 100.0f);
     EXPECT_GT(classic, 40.0f);
+}
+
+// Sampled once a second over whole laps from two start offsets: the frame
+// is seldom all floor (a look down from too low) or all sky (a look up from
+// too high), and on average shows plenty of both rock and sky.
+TEST(ChaseView, ShowsTheFlyerAgainstRockAndSky)
+{
+    int frames = 0, floorFilled = 0, skyAlone = 0;
+    SViewShares mean;
+    for (double offset : {0.0, 100.0})
+        for (double F = 0; F < Lap(); F += 1.0)
+        {
+            const SViewShares v = ViewShares(Terrain(), ChaseView(CameraTarget(offset, F), F, 960, 540), 16, 9);
+            ++frames;
+            floorFilled += v.floor > 0.85f;
+            skyAlone += v.sky > 0.9f;
+            mean.sky += v.sky / 2;
+            mean.floor += v.floor / 2;
+            mean.rock += v.rock / 2;
+        }
+    mean.sky /= frames / 2;
+    mean.floor /= frames / 2;
+    mean.rock /= frames / 2;
+    EXPECT_LT(floorFilled, frames * 0.12) << "frames filled by the floor";
+    EXPECT_LT(skyAlone, frames * 0.15) << "frames of sky alone";
+    EXPECT_GT(mean.sky, 0.25f);
+    EXPECT_GT(mean.rock, 0.30f);
+    EXPECT_LT(mean.floor, 0.35f);
+}
+
+// A member crosses the frame when it stays in view, unhidden and within
+// 2000 units (some 35 pixels of wingspan on a 960-pixel frame), for a
+// second or more. Over a lap several members do, none ever near the eye
+// or the camera's flyer.
+TEST(ChaseView, FlockCrossesTheFrameInEveryLap)
+{
+    const double step = 0.25;
+    float nearest = 1e9f;
+    for (double offset : {0.0, 100.0})
+    {
+        int inView[10] = {}, passes = 0, members = 0;
+        bool seen[10] = {};
+        for (double F = 0; F < Lap(); F += step)
+        {
+            const math::vector target = CameraTarget(offset, F);
+            const SChaseView view = ChaseView(target, F, 960, 540);
+            for (int i = 0; i < 10; ++i)
+            {
+                const math::vector p = FlockMember(i, F);
+                nearest = std::fmin(nearest, std::fmin(math::length(p - view.eye), math::length(p - target)));
+                float sx, sy, depth;
+                const bool in = view.Project(p, &sx, &sy, &depth) && depth < 2000 && ClearLine(Terrain(), view.eye, p);
+                inView[i] = in ? inView[i] + 1 : 0;
+                if (inView[i] == static_cast<int>(1.0 / step))
+                {
+                    ++passes;
+                    members += !seen[i];
+                    seen[i] = true;
+                }
+            }
+        }
+        EXPECT_GE(members, 6) << "start offset " << offset;
+        EXPECT_GE(passes, 9) << "start offset " << offset;
+    }
+    // The near plane is 5 units from the eye; a member's wings reach 60.
+    EXPECT_GT(nearest, 200.0f);
 }

@@ -1,5 +1,6 @@
-// The shipped canyon: sections and indices, winding, size, and the shadow
-// rectangles exactly as the renderer computes them from the file.
+// The shipped canyon: sections and indices, winding, size, the shadow
+// rectangles exactly as the renderer computes them from the file, and the
+// gorge's floor covered in broad regions.
 #include "media/MediaFiles.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,50 @@ TEST(CanyonFile, TheCameraFliesInAGorgeBetweenHighWalls)
             EXPECT_LT(rim - floorZ, 2600) << "frame " << i;
         }
     }
+}
+
+// Cross-sections of the floor (ground below height 60) every 20 units along
+// the camera's flight: the dry river bed runs unbroken down the gorge, each
+// section meeting 50 units of it or more (triangles of it dotted over sand
+// would leave gaps), and the cover changes only about four times from wall
+// to wall (scree, sand, river bed, sand, scree), not in small patches.
+TEST(CanyonFile, TheFloorLiesInBroadRegionsOfCover)
+{
+    const STerrainFile& t = Canyon();
+    SSequenceFile seq;
+    ASSERT_TRUE(ParseSequence(Entry("models/camera.ani"), &seq));
+    CHeightQuery hq(t);
+    int riverBed = -1;
+    for (size_t i = 0; i < t.shaders.size(); ++i)
+        if (t.shaders[i] == "textures/riverbed.jpg")
+            riverBed = static_cast<int>(i);
+    ASSERT_GE(riverBed, 0);
+    const int frames = static_cast<int>(seq.pos.size());
+    const float step = 10.0f;
+    int sections = 0, withBed = 0, changes = 0;
+    for (float k = 0; k < frames; k += 0.25f)
+    {
+        const int i = static_cast<int>(k);
+        const math::vector& a = seq.pos[i][1];
+        const math::vector& b = seq.pos[(i + 1) % frames][1];
+        const math::vector p = a + (b - a) * (k - i);
+        const math::vector side = math::normalize(math::vector(a.y - b.y, b.x - a.x, 0));
+        int last = -1;
+        float bed = 0;
+        for (float r = -900; r <= 900; r += step)
+        {
+            float z;
+            int f = hq.Face(p.x + side.x * r, p.y + side.y * r, &z);
+            if (f < 0 || z > 60)
+                continue;
+            int shader = t.faces[f].shader;
+            changes += last >= 0 && shader != last;
+            bed += shader == riverBed ? step : 0;
+            last = shader;
+        }
+        ++sections;
+        withBed += bed >= 50;
+    }
+    EXPECT_GT(withBed, sections * 0.95) << "sections that cross the river bed";
+    EXPECT_LT(changes, sections * 5) << "changes of cover across the floor";
 }

@@ -6,6 +6,7 @@
 
 #include "support/FileBytes.h"
 #include "support/WavImage.h"
+#include "support/WaveFile.h"
 
 #include <cstdint>
 #include <string>
@@ -16,17 +17,8 @@ std::string WaveOutPath();
 // Whether this process runs without any audio device.
 bool NoAudioDevice();
 
-struct SWaveOut
-{
-    int m_nChannels = 0;
-    int m_nRate = 0;
-    std::vector<int16_t> m_Samples;  // interleaved
-};
 // Reads the 16-bit PCM that the backend wrote; false if there is none.
 bool ReadWaveOut(SWaveOut* out);
-
-// The largest absolute sample of the file.
-int PeakOf(const SWaveOut& wave);
 
 // The Ogg Vorbis fixture of that name, made at build time.
 std::string OggFixture(const char* name);

@@ -7,6 +7,7 @@
 
 #include "AudioTest.h"
 #include "support/GLTestContext.h"
+#include "support/SceneTexts.h"
 #include "support/TestPack.h"
 
 #include <AL/al.h>
@@ -131,6 +132,48 @@ TEST_F(PlaybackTest, SaverOpensTheDeviceOnlyWhereSoundBelongs)
         saver.Done();
         EXPECT_FALSE(AmbientSound.IsInitialized());
         EXPECT_FALSE(sndMakeCurrentContext());
+    }
+}
+
+// The saver on the main display as it runs, heard through the device: with
+// the pterodactyls' sounds in the pack the wind and the calls come out of the
+// speakers; a pack without them is silent.
+TEST_F(PlaybackTest, FlockIsHeardWhenThePackHasItsSounds)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    for (bool withSounds : {true, false})
+    {
+        SCOPED_TRACE(withSounds ? "with sounds" : "without sounds");
+        std::vector<STestPackEntry> entries = {{"models/canyon.smd", SceneCanyonText()},
+                                               {"models/ptero.smd", ScenePteroText()},
+                                               {"models/camera.ani", SceneCameraText()}};
+        if (withSounds)
+            for (const char* name : {"sound/fly8bit.wav", "sound/cry8bit1.wav", "sound/cry8bit2.wav",
+                                     "sound/cry8bit3.wav", "sound/wind8bit.wav", "sound/ptero8bit.wav",
+                                     "sound/ptero8bit2.wav"})
+                entries.push_back({name, kTone});
+        m_pPack.reset(new CTestPack(entries));
+        ASSERT_TRUE(m_pPack->Ok()) << m_pPack->Error();
+        ASSERT_TRUE(CPackReader::Init(m_pPack->Path().c_str()));
+        std::remove(WaveOutPath().c_str());
+
+        SCONFIG config;
+        config.m_nSoundVolume = 100;
+        CScreenSaver saver;
+        ASSERT_TRUE(saver.Init(&config));
+        for (int i = 0; i < 20; ++i)
+        {
+            saver.Draw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        saver.Done();
+        SWaveOut wave;
+        ASSERT_TRUE(ReadWaveOut(&wave));
+        if (withSounds)
+            EXPECT_GT(PeakOf(wave), 1000);
+        else
+            EXPECT_EQ(PeakOf(wave), 0);
     }
 }
 

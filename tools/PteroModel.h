@@ -1,0 +1,83 @@
+// The generated pterosaur ("models/ptero.smd" and its skin): a skeleton of
+// named bones, a mesh whose every vertex follows one bone, three looping
+// animation tracks and one texture painted over the mesh's own u/v layout.
+// Built in its bind pose facing +x with z up and the wings along +-y; the
+// left side (+y) is built and the right side mirrored from it.
+#pragma once
+
+#include "tools/CameraPath.h"
+#include "tools/ImageWrite.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gen
+{
+// What a vertex belongs to, for the skin painter.
+enum EPteroPart
+{
+    PartBody,      // tail, body, neck and head; p0: fraction along the spine
+    PartCrest,     // p0: along the crest, p1: from its lower to its upper edge
+    PartArm,       // upper arm to finger tip; p0: fraction along the chain
+    PartLeg,       // p0: fraction along the leg
+    PartClaw,
+    PartMembrane,  // p0: span fraction (0 at the body), p1: chord fraction (0 at the arm)
+    PartForeMembrane,  // in front of the arm; p0 span, p1 chord (0 at the arm)
+};
+
+struct SPteroVertex
+{
+    V3 pos, normal;
+    double u = 0, v = 0;  // as written: v counts from the image's bottom row
+    int bone = 0;
+    int part = PartBody;
+    double p0 = 0, p1 = 0;
+};
+
+struct SPteroFace
+{
+    int v[3];
+    bool paint;  // false where the face reuses a painted face's texels (mirror, underside)
+};
+
+struct SPteroBone
+{
+    std::string name;
+    int parent;
+    V3 joint;  // bind-pose position in model space
+    V3 hinge;  // wing joints: the flex axis (unit, in the wing plane, pointing forward); else zero
+};
+
+struct SPteroModel
+{
+    std::vector<SPteroBone> bones;
+    std::vector<SPteroVertex> vertices;
+    std::vector<SPteroFace> faces;
+    std::vector<std::vector<SBoneKey>> frames;  // [frame][bone], keys relative to the parent
+    // For the painter, on the left side (+y): the eye's centre and the jaw line.
+    V3 eye;
+    double eyeRadius = 0;
+    std::vector<V3> mouthLine;
+};
+
+// Frame layout of the animation.
+const int PteroFrames = 60;
+const int PteroTrackStart[3] = {1, 21, 41};
+const int PteroTrackLength = 19;
+
+// Skeleton and mesh in the bind pose; proportions vary a little with the seed.
+SPteroModel BuildPteroShape(uint32_t seed);
+// Fills model.frames: frame 0 the bind pose, then the three tracks.
+void BuildPteroMotion(SPteroModel& model, uint32_t seed);
+SPteroModel BuildPtero(uint32_t seed);
+
+// The model file: mesh sections, then the skeleton and its frames.
+std::string WritePteroText(const SPteroModel& model, const char* texture);
+
+// The skin at 1024 / div texels a side.
+SImage PaintPteroSkin(const SPteroModel& model, uint32_t seed, int div = 1);
+
+// Bone names by side: "l_" for +y, "r_" for -y.
+int PteroBone(const SPteroModel& model, const char* name);
+}
