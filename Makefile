@@ -2,10 +2,11 @@
 # Both install missing Debian packages first (scripts/install-deps.sh).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?=
 
-.PHONY: all deps build run test test-asan bench bench-peers clean
+.PHONY: all deps build run test test-asan bench bench-peers deb clean
 
 all: build
 
@@ -29,6 +30,14 @@ test-asan: build
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The Debian package (build-deb/kestrune_VERSION_ARCH.deb), installed
+# under /usr; it takes the Release build's pack.
+deb: build
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@cd $(DEB_BUILD) && cpack -G DEB
+	@bash packaging/check-deb.sh $(DEB_BUILD)/kestrune_*.deb
+
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
@@ -38,4 +47,4 @@ bench-peers: build
 	@bash scripts/bench-peers.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD)

@@ -64,6 +64,15 @@ std::vector<std::string> CBundle::searchedPathsForResource(const std::string& na
     return paths;
 }
 
+std::string CBundle::pathForModule(const std::string& fileName) const
+{
+    const std::string folder = ExecutableFolder();
+    for (const std::string& path : {folder + "/" + fileName, std::string(KESTRUNE_MODULE_DIR) + "/" + fileName})
+        if (IsFile(path))
+            return path;
+    return std::string();
+}
+
 std::string CBundle::pathForResource(const std::string& name, const std::string& type) const
 {
     for (const std::string& path : searchedPathsForResource(name, type))

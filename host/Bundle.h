@@ -20,6 +20,10 @@ public:
     // Every path pathForResource tries, in order.
     std::vector<std::string> searchedPathsForResource(const std::string& name, const std::string& type) const;
 
+    // A loadable module of the program: next to the executable, then in
+    // the installed module folder; "" when neither has it.
+    std::string pathForModule(const std::string& fileName) const;
+
     // Uses this file for the resource, whether it exists or not.
     void setResourcePath(const std::string& name, const std::string& type, const std::string& path);
 

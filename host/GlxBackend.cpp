@@ -1,5 +1,9 @@
 // X11/GLX backend: a context made from the target window's own visual, so
 // that it fits windows made by others (XScreenSaver's, a settings preview).
+// A window whose visual lacks a depth buffer or double buffering (or OpenGL
+// altogether) gets a child window of a suitable visual covering it, and the
+// context draws there; without such a visual the window is used as it is
+// and stderr says what is missing.
 #include "host/GLBackend.h"
 
 #include <GL/gl.h>
@@ -7,15 +11,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 struct SGLContext
 {
     Display* m_pDisplay;
-    Window m_nWindow;
+    Window m_nWindow;  // where the context draws: the target, or our child of it
     int m_nScreen;
     GLXContext m_Context;
     bool m_bDoubleBuffer;
+    Window m_nChild;  // 0 when drawing into the target itself
+    Colormap m_nChildColormap;
 };
 
 namespace
@@ -49,6 +57,55 @@ int ConfigValue(Display* display, XVisualInfo* info, int attribute)
     return value;
 }
 
+unsigned long ChooseVisual(void* nativeDisplay, int screen);
+
+// What the visual lacks for the scene, "" when nothing.
+std::string MissingFeatures(Display* display, XVisualInfo* info)
+{
+    if (!ConfigValue(display, info, GLX_USE_GL) || !ConfigValue(display, info, GLX_RGBA))
+        return "OpenGL RGBA rendering";
+    std::string missing;
+    if (ConfigValue(display, info, GLX_DEPTH_SIZE) < 16)
+        missing = "a depth buffer";
+    if (!ConfigValue(display, info, GLX_DOUBLEBUFFER))
+        missing += std::string(missing.empty() ? "" : " and ") + "double buffering";
+    return missing;
+}
+
+XVisualInfo* VisualInfo(Display* display, unsigned long visualId, int screen)
+{
+    XVisualInfo pattern;
+    std::memset(&pattern, 0, sizeof(pattern));
+    pattern.visualid = visualId;
+    pattern.screen = screen;
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &pattern, &count);
+    if (info && count < 1)
+    {
+        XFree(info);
+        return nullptr;
+    }
+    return info;
+}
+
+// A child covering the parent, with the visual's own colormap; input and
+// everything else stays with the parent.
+Window MakeChild(Display* display, Window parent, const XWindowAttributes& attributes, XVisualInfo* info,
+                 Colormap& colormap)
+{
+    colormap = XCreateColormap(display, RootWindow(display, info->screen), info->visual, AllocNone);
+    XSetWindowAttributes set = {};
+    set.colormap = colormap;
+    set.background_pixel = BlackPixel(display, info->screen);
+    set.border_pixel = 0;
+    Window child = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), 0, info->depth, InputOutput,
+                                 info->visual, CWColormap | CWBackPixel | CWBorderPixel, &set);
+    XMapWindow(display, child);
+    XSync(display, False);
+    return child;
+}
+
 SGLContext* Create(const SGLContextRequest& request)
 {
     Display* display = static_cast<Display*>(request.m_pNativeDisplay);
@@ -57,26 +114,50 @@ SGLContext* Create(const SGLContextRequest& request)
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, request.m_nNativeWindow, &attributes))
         return nullptr;
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    XVisualInfo* info = VisualInfo(display, XVisualIDFromVisual(attributes.visual), screen);
+    if (!info)
+        return nullptr;
 
-    XVisualInfo pattern;
-    std::memset(&pattern, 0, sizeof(pattern));
-    pattern.visualid = XVisualIDFromVisual(attributes.visual);
-    pattern.screen = XScreenNumberOfScreen(attributes.screen);
-    int count = 0;
-    XVisualInfo* info = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &pattern, &count);
-    if (!info || count < 1)
-        return nullptr;
-    if (!ConfigValue(display, info, GLX_USE_GL) || !ConfigValue(display, info, GLX_RGBA))
+    Window target = request.m_nNativeWindow, child = 0;
+    Colormap colormap = 0;
+    const std::string missing = MissingFeatures(display, info);
+    if (!missing.empty())
     {
-        XFree(info);
-        return nullptr;
+        XVisualInfo* better = nullptr;
+        if (const unsigned long id = ChooseVisual(display, screen))
+            better = VisualInfo(display, id, screen);
+        if (better)
+        {
+            XFree(info);
+            info = better;
+            child = target = MakeChild(display, request.m_nNativeWindow, attributes, info, colormap);
+        }
+        else if (!ConfigValue(display, info, GLX_USE_GL) || !ConfigValue(display, info, GLX_RGBA))
+        {
+            std::fprintf(stderr, "kestrune: window 0x%lx has no visual for OpenGL RGBA rendering\n",
+                         request.m_nNativeWindow);
+            XFree(info);
+            return nullptr;
+        }
+        else
+            std::fprintf(stderr, "kestrune: the visual of window 0x%lx has no %s, and the screen offers none "
+                                 "with both; drawing without\n",
+                         request.m_nNativeWindow, missing.c_str());
     }
     const bool doubleBuffer = ConfigValue(display, info, GLX_DOUBLEBUFFER) != 0;
     GLXContext context = glXCreateContext(display, info, nullptr, True);
     XFree(info);
     if (!context)
+    {
+        if (child)
+        {
+            XDestroyWindow(display, child);
+            XFreeColormap(display, colormap);
+        }
         return nullptr;
-    return new SGLContext{display, request.m_nNativeWindow, pattern.screen, context, doubleBuffer};
+    }
+    return new SGLContext{display, target, screen, context, doubleBuffer, child, colormap};
 }
 
 void Destroy(SGLContext* c)
@@ -86,6 +167,11 @@ void Destroy(SGLContext* c)
     if (glXGetCurrentContext() == c->m_Context)
         glXMakeCurrent(c->m_pDisplay, None, nullptr);
     glXDestroyContext(c->m_pDisplay, c->m_Context);
+    if (c->m_nChild)
+    {
+        XDestroyWindow(c->m_pDisplay, c->m_nChild);
+        XFreeColormap(c->m_pDisplay, c->m_nChildColormap);
+    }
     delete c;
 }
 
@@ -139,9 +225,12 @@ void FlushBuffer(SGLContext* c)
         glFlush();
 }
 
-void Update(SGLContext*, int, int)
+void Update(SGLContext* c, int width, int height)
 {
-    // The window's drawable follows its size by itself.
+    // A window's drawable follows its size by itself; our child must be
+    // told the parent's new size.
+    if (c->m_nChild && width > 0 && height > 0)
+        XResizeWindow(c->m_pDisplay, c->m_nChild, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 unsigned long ChooseVisual(void* nativeDisplay, int screen)

@@ -16,6 +16,10 @@ KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame,
         delete view;
         return nullptr;
     }
+    // -delay sets the frame period (XScreenSaver's way to cap the load).
+    if (options.m_nDelay >= 0)
+        view->setAnimationTimeInterval(options.m_nDelay / 1e6);
+    view->setShowFps(options.m_bShowFps);
     return view;
 }
 

@@ -1,9 +1,13 @@
-// The saver view's lifecycle: creation, resize, start, frame, stop.
+// The saver view's lifecycle: creation, resize, start, frame, stop; the
+// preferences and the settings sheet's logic.
 #include "host/KestruneScreenSaverView.h"
 
+#include "core/Drawer.h"
 #include "host/Bundle.h"
+#include "host/ErrorPicture.h"
+#include "host/FpsOverlay.h"
+#include "host/MediaPack.h"
 #include "host/ScreenSaverDefaults.h"
-#include "resources/PackReader.h"
 
 #include <GL/gl.h>
 #include <cstdint>
@@ -12,24 +16,64 @@
 
 namespace
 {
+const char* const kErrorPictureName = "textures/err.png";
+
 int TruncateTo32(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
+
+// The table's entry for the sheet's check box or its slider.
+const SSetting& SettingOfKind(ESettingKind kind)
+{
+    for (size_t i = 0; i < g_nSettings; ++i)
+        if (g_Settings[i].m_nKind == kind)
+            return g_Settings[i];
+    return g_Settings[0];
+}
+
+void SoundCheckAction(void* view)
+{
+    static_cast<KestruneScreenSaverView*>(view)->soundCheck();
+}
+void ResetSheetAction(void* view)
+{
+    static_cast<KestruneScreenSaverView*>(view)->resetSheet();
+}
+void CloseSheetAction(void* view)
+{
+    static_cast<KestruneScreenSaverView*>(view)->closeSheet();
+}
 }  // namespace
 
 KestruneScreenSaverView::KestruneScreenSaverView(const SViewTarget& target)
-    : ScreenSaverView(target), glView(nullptr), isMainScreen(false), m_pOverrides(nullptr)
+    : ScreenSaverView(target), glView(nullptr), isMainScreen(false), IBConfigSheet(nullptr),
+      m_pSheetBackend(nullptr), m_bSheetSaved(false), m_pOverrides(nullptr), m_pFps(nullptr),
+      m_nErrorTexture(0)
 {
 }
 
 KestruneScreenSaverView::~KestruneScreenSaverView()
 {
+    if (glView)
+    {
+        if (isAnimating())
+            stopAnimation();
+        glView->makeCurrentContext();
+        if (m_nErrorTexture)
+        {
+            GLuint texture = m_nErrorTexture;
+            glDeleteTextures(1, &texture);
+        }
+    }
+    if (IBConfigSheet)
+        m_pSheetBackend->Destroy(IBConfigSheet);
     if (settings.m_pScreenBuf)
     {
         std::free(settings.m_pScreenBuf);
         settings.m_pScreenBuf = nullptr;
     }
+    delete m_pFps;
     delete glView;
     glView = nullptr;
 }
@@ -62,8 +106,7 @@ void KestruneScreenSaverView::setUpOpenGL()
 {
     // Every view reopens the process-wide pack; without one the scene shows
     // the error picture.
-    std::string path = CBundle::mainBundle().pathForResource("media", "dat");
-    CPackReader::Init(path.empty() ? nullptr : path.c_str());
+    m_PackPath = OpenMediaPack();
 }
 
 void KestruneScreenSaverView::setFrameSize(double width, double height)
@@ -80,18 +123,37 @@ void KestruneScreenSaverView::startAnimation()
     ScreenSaverView::startAnimation();
     glView->makeCurrentContext();
     readDefaults();
+    if (m_pOverrides)
+        m_pOverrides->Apply(settings);
     settings.m_bPreview = isPreview();
     settings.m_bMainScreen = isMainScreen;
     m_Saver.Init(&settings);
+    _ProvideErrorPicture();
     // The first two frames are drawn at once.
     animateOneFrame();
     animateOneFrame();
+}
+
+void KestruneScreenSaverView::_ProvideErrorPicture()
+{
+    CDrawer* drawer = m_Saver.Drawer();
+    if (!drawer || drawer->IsInitialized())
+        return;
+    ReportSceneNotLoaded(m_PackPath);
+    if (drawer->LoadTexture(kErrorPictureName, true))
+        return;
+    if (!m_nErrorTexture)
+        m_nErrorTexture = MakeErrorPictureTexture();
+    // Lent, not owned: the view deletes it with its context.
+    drawer->RegisterTexture(kErrorPictureName, m_nErrorTexture, 0);
 }
 
 void KestruneScreenSaverView::animateOneFrame()
 {
     glView->makeCurrentContext();
     m_Saver.Draw();
+    if (m_pFps)
+        m_pFps->Draw(glView->width(), glView->height());
     glFlush();
     glView->flushBuffer();
 }
@@ -103,6 +165,17 @@ void KestruneScreenSaverView::stopAnimation()
     ScreenSaverView::stopAnimation();
 }
 
+void KestruneScreenSaverView::setShowFps(bool show)
+{
+    if (show && !m_pFps)
+        m_pFps = new CFpsOverlay();
+    if (!show)
+    {
+        delete m_pFps;
+        m_pFps = nullptr;
+    }
+}
+
 void KestruneScreenSaverView::readDefaults()
 {
     ScreenSaverDefaults defaults =
@@ -112,16 +185,71 @@ void KestruneScreenSaverView::readDefaults()
     // keys are read, and a missing "EnableSounds" reads as 0.
     if (defaults.hasObjectForKey(g_Settings[0].m_pKey))
         for (size_t i = 0; i < g_nSettings; ++i)
-            settings.*(g_Settings[i].m_pField) = TruncateTo32(defaults.integerForKey(g_Settings[i].m_pKey));
-    if (m_pOverrides)
-        m_pOverrides->Apply(settings);
+        {
+            const SSetting& s = g_Settings[i];
+            int value = TruncateTo32(defaults.integerForKey(s.m_pKey));
+            // The file is the user's to edit: a volume of 1000 must not
+            // become a gain of 10.
+            if (s.m_nKind == kSettingInteger)
+                value = value < s.m_nMin ? s.m_nMin : value > s.m_nMax ? s.m_nMax : value;
+            settings.*(s.m_pField) = value;
+        }
 }
 
-void KestruneScreenSaverView::writeDefaults()
+bool KestruneScreenSaverView::writeDefaults()
 {
     ScreenSaverDefaults defaults =
         ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
+    if (IBConfigSheet)
+    {
+        settings.*(SettingOfKind(kSettingFlag).m_pField) = m_pSheetBackend->State(IBConfigSheet);
+        settings.*(SettingOfKind(kSettingInteger).m_pField) = m_pSheetBackend->IntValue(IBConfigSheet);
+    }
     for (size_t i = 0; i < g_nSettings; ++i)
         defaults.setInteger(settings.*(g_Settings[i].m_pField), g_Settings[i].m_pKey);
-    defaults.synchronize();
+    return defaults.synchronize();
+}
+
+SSheet* KestruneScreenSaverView::configureSheet()
+{
+    if (IBConfigSheet || !m_pSheetBackend)
+        return IBConfigSheet;
+    const SSetting& check = SettingOfKind(kSettingFlag);
+    const SSetting& slider = SettingOfKind(kSettingInteger);
+    const SSheetLabels labels = {"Kestrune Settings", check.m_pLabel, slider.m_pLabel,
+                                 "Changes take effect the next time the saver starts.", slider.m_nMin,
+                                 slider.m_nMax};
+    const SSheetActions actions = {this, SoundCheckAction, ResetSheetAction, CloseSheetAction};
+    IBConfigSheet = m_pSheetBackend->Load(labels, actions);
+    if (!IBConfigSheet)
+        return nullptr;
+    const std::string version =
+        "Kestrune " + CBundle::mainBundle().objectForInfoDictionaryKey("CFBundleVersion");
+    m_pSheetBackend->SetVersion(IBConfigSheet, version.c_str());
+    setDialogValues();
+    return IBConfigSheet;
+}
+
+void KestruneScreenSaverView::setDialogValues()
+{
+    m_pSheetBackend->SetState(IBConfigSheet, settings.*(SettingOfKind(kSettingFlag).m_pField) ? 1 : 0);
+    m_pSheetBackend->SetIntValue(IBConfigSheet, settings.*(SettingOfKind(kSettingInteger).m_pField));
+    soundCheck();
+}
+
+void KestruneScreenSaverView::soundCheck()
+{
+    m_pSheetBackend->SetVolumeEnabled(IBConfigSheet, m_pSheetBackend->State(IBConfigSheet) != 0);
+}
+
+void KestruneScreenSaverView::resetSheet()
+{
+    settings.Reset();
+    setDialogValues();
+}
+
+void KestruneScreenSaverView::closeSheet()
+{
+    m_bSheetSaved = writeDefaults();
+    m_pSheetBackend->EndSheet(IBConfigSheet);
 }

@@ -1,5 +1,7 @@
 // Parsing the command line with getopt_long_only; the settings' options come
-// from the settings table.
+// from the settings table. The options every XScreenSaver hack takes are
+// here too: -delay, -fps, -window, -geometry, and -install, -noinstall,
+// -visual and -mono, which are accepted and change nothing.
 #include "host/Options.h"
 
 #include <cerrno>
@@ -29,6 +31,13 @@ enum EOption
     kOptStartTime,
     kOptPack,
     kOptModelSheet,
+    kOptConfigure,
+    kOptDelay,
+    kOptFps,
+    kOptWindow,
+    kOptGeometry,
+    kOptHarmless,        // no argument, no effect
+    kOptHarmlessValue,   // an argument, no effect
     kOptSettingOn = 2000,   // + index in the settings table
     kOptSettingOff = 3000,  // + index in the settings table
 };
@@ -50,6 +59,15 @@ const option kFixedOptions[] = {
     {"start-time", required_argument, nullptr, kOptStartTime},
     {"pack", required_argument, nullptr, kOptPack},
     {"model-sheet", required_argument, nullptr, kOptModelSheet},
+    {"configure", no_argument, nullptr, kOptConfigure},
+    {"delay", required_argument, nullptr, kOptDelay},
+    {"fps", no_argument, nullptr, kOptFps},
+    {"window", no_argument, nullptr, kOptWindow},
+    {"geometry", required_argument, nullptr, kOptGeometry},
+    {"install", no_argument, nullptr, kOptHarmless},
+    {"noinstall", no_argument, nullptr, kOptHarmless},
+    {"mono", no_argument, nullptr, kOptHarmless},
+    {"visual", required_argument, nullptr, kOptHarmlessValue},
 };
 
 bool ParseInt(const char* text, long min, long max, int& out)
@@ -84,17 +102,55 @@ bool ParseSize(const char* text, int& width, int& height)
            ParseInt(x + 1, 1, 16384, height);
 }
 
-bool SetMode(SOptions& options, EHostMode mode, bool& modeGiven, std::string& error)
+// X's geometry: "WxH", "+X+Y", "-X-Y" or "WxH+X+Y"; a minus puts the window
+// that far from the right or bottom edge.
+bool ParseGeometry(const char* text, SOptions& options)
 {
-    if (modeGiven && options.m_nMode != mode)
-    {
-        error = "--fullscreen, --root, --window-id, --render and --model-sheet exclude each other";
+    std::string g(text);
+    size_t sign = g.find_first_of("+-");
+    std::string size = g.substr(0, sign);
+    if (!size.empty() && !ParseSize(size.c_str(), options.m_nWidth, options.m_nHeight))
         return false;
-    }
-    modeGiven = true;
-    options.m_nMode = mode;
+    if (sign == std::string::npos)
+        return !size.empty();
+    size_t second = g.find_first_of("+-", sign + 1);
+    if (second == std::string::npos)
+        return false;
+    std::string x = g.substr(sign + 1, second - sign - 1), y = g.substr(second + 1);
+    if (x.empty() || y.empty() || x[0] == '+' || x[0] == '-' || y[0] == '+' || y[0] == '-')
+        return false;
+    if (!ParseInt(x.c_str(), 0, 65535, options.m_nX) || !ParseInt(y.c_str(), 0, 65535, options.m_nY))
+        return false;
+    options.m_bXFromRight = g[sign] == '-';
+    options.m_bYFromBottom = g[second] == '-';
+    options.m_bPositionGiven = true;
     return true;
 }
+
+// The modes given on the command line; -root and -window-id together are
+// the settings dialog's preview (the window wins).
+struct SModes
+{
+    bool m_bGiven[kModeConfigure + 1] = {};
+
+    bool Resolve(SOptions& options, std::string& error) const
+    {
+        int count = 0;
+        for (int m = 0; m <= kModeConfigure; ++m)
+            if (m_bGiven[m] && !(m == kModeRoot && m_bGiven[kModeWindowId]))
+            {
+                options.m_nMode = static_cast<EHostMode>(m);
+                ++count;
+            }
+        if (count > 1)
+        {
+            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet and --configure exclude "
+                    "each other";
+            return false;
+        }
+        return true;
+    }
+};
 }  // namespace
 
 unsigned long ParseWindowId(const char* text)
@@ -130,7 +186,7 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
     }
     table.push_back({nullptr, 0, nullptr, 0});
 
-    bool modeGiven = false;
+    SModes modes;
     bool framesGiven = false;
     bool secondsGiven = false;
     double seconds = 0;
@@ -151,16 +207,19 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         case kOptVersion:
             return kParseVersion;
         case kOptFullscreen:
-            if (!SetMode(options, kModeFullscreen, modeGiven, error))
-                return kParseError;
+            modes.m_bGiven[kModeFullscreen] = true;
             break;
         case kOptRoot:
-            if (!SetMode(options, kModeRoot, modeGiven, error))
-                return kParseError;
+            modes.m_bGiven[kModeRoot] = true;
+            break;
+        case kOptWindow:
+            modes.m_bGiven[kModeWindow] = true;
+            break;
+        case kOptConfigure:
+            modes.m_bGiven[kModeConfigure] = true;
             break;
         case kOptWindowId:
-            if (!SetMode(options, kModeWindowId, modeGiven, error))
-                return kParseError;
+            modes.m_bGiven[kModeWindowId] = true;
             options.m_nWindowId = ParseWindowId(arg);
             if (!options.m_nWindowId)
             {
@@ -179,8 +238,7 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             break;
         case kOptRender:
         case kOptModelSheet:
-            if (!SetMode(options, c == kOptRender ? kModeRender : kModeModelSheet, modeGiven, error))
-                return kParseError;
+            modes.m_bGiven[c == kOptRender ? kModeRender : kModeModelSheet] = true;
             if (!*arg)
             {
                 error = c == kOptRender ? "--render needs a file or folder name" : "--model-sheet needs a file name";
@@ -228,6 +286,26 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         case kOptPack:
             options.m_PackPath = arg;
             break;
+        case kOptDelay:
+            if (!ParseInt(arg, 0, 10000000, options.m_nDelay))
+            {
+                error = std::string("bad delay '") + arg + "' (expected 0 to 10000000 microseconds)";
+                return kParseError;
+            }
+            break;
+        case kOptFps:
+            options.m_bShowFps = true;
+            break;
+        case kOptGeometry:
+            if (!ParseGeometry(arg, options))
+            {
+                error = std::string("bad geometry '") + arg + "' (expected WxH+X+Y, WxH or +X+Y)";
+                return kParseError;
+            }
+            break;
+        case kOptHarmless:
+        case kOptHarmlessValue:
+            break;
         case ':':
             error = std::string("option '") + argv[optind - 1] + "' needs a value";
             return kParseError;
@@ -258,6 +336,8 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         error = std::string("unexpected argument '") + argv[optind] + "'";
         return kParseError;
     }
+    if (!modes.Resolve(options, error))
+        return kParseError;
     if (framesGiven && secondsGiven)
     {
         error = "--frames and --seconds exclude each other";
@@ -288,11 +368,14 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "An OpenGL flight along a canyon, with a flock of pterodactyls.\n"
         "\n"
         "Where to draw (default: a 1280x720 window; Esc or closing it quits):\n"
+        "  -window             a window of its own (the default)\n"
+        "  -geometry WxH+X+Y   the window's size and place\n"
         "  --fullscreen        one view per monitor of every screen; any key or\n"
         "                      pointer motion quits\n"
         "  -root, --root       the window in $XSCREENSAVER_WINDOW, or the root window\n"
         "  -window-id ID       an existing window (0x... or decimal); a preview\n"
-        "                      unless --no-preview\n"
+        "                      unless --no-preview; also with -root (the settings\n"
+        "                      dialog's preview)\n"
         "  --preview           the view is a preview thumbnail (never any sound)\n"
         "  --no-preview        the view is not a preview\n"
         "  --display NAME      the X display (default: $DISPLAY)\n"
@@ -306,6 +389,11 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  --start-time T      the virtual clock starts at T seconds (default 0)\n"
         "  --model-sheet OUT   no display: draw the pack's pterodactyl alone from\n"
         "                      several sides and in each of its tracks to OUT.png\n"
+        "  -delay USEC         microseconds between frames (default 33333, 30 per second)\n"
+        "  -fps                show the frame rate and the CPU load\n"
+        "  -install, -noinstall, -visual V, -mono\n"
+        "                      accepted for XScreenSaver; they change nothing\n"
+        "  --configure         open the settings sheet (sounds on or off, volume)\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)

@@ -1,6 +1,7 @@
 // The command line of the kestrune program: XScreenSaver's conventions
-// (-root, -window-id) plus a window mode, full screen and offscreen rendering.
-// Options may start with one dash or two.
+// (-root, -window-id and the options every hack takes) plus a window mode,
+// full screen, offscreen rendering and the settings sheet. Options may start
+// with one dash or two.
 #pragma once
 
 #include "host/Settings.h"
@@ -16,6 +17,7 @@ enum EHostMode
     kModeWindowId,    // an existing window (the settings dialog's preview)
     kModeRender,      // offscreen, to PNG files
     kModeModelSheet,  // offscreen, the pack's model alone, to one PNG
+    kModeConfigure,   // the settings sheet
 };
 
 struct SOptions
@@ -27,6 +29,15 @@ struct SOptions
     std::string m_RenderPath;  // --render's or --model-sheet's output
     int m_nWidth = 1280;
     int m_nHeight = 720;
+    // -geometry's position of the window: from the right or bottom edge
+    // when the flag says so.
+    bool m_bPositionGiven = false;
+    int m_nX = 0;
+    int m_nY = 0;
+    bool m_bXFromRight = false;
+    bool m_bYFromBottom = false;
+    int m_nDelay = -1;           // -delay: microseconds between frames; -1: the view's own 1/30 s
+    bool m_bShowFps = false;     // -fps: frame rate and CPU load overlay
     int m_nFrames = 1;
     double m_dFrameRate = 30.0;
     double m_dStartTime = 0.0;
@@ -34,7 +45,7 @@ struct SOptions
     SSettingOverrides m_Overrides;
 
     // Whether the view is the preview thumbnail: --preview, or -window-id
-    // unless --no-preview.
+    // (alone or with -root) unless --no-preview.
     bool IsPreview() const { return m_nPreview == 1 || (m_nPreview == -1 && m_nMode == kModeWindowId); }
 };
 

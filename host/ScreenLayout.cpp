@@ -3,30 +3,28 @@
 
 #include <cstddef>
 
-CScreenLayout::CScreenLayout(const std::vector<SScreenInfo>& screens, int defaultScreen)
-    : m_Screens(screens), m_nDefaultScreen(defaultScreen), m_nOriginX(0), m_nOriginY(0)
+CScreenLayout::CScreenLayout(const std::vector<SScreenInfo>& screens)
+    : m_Screens(screens), m_nOriginX(0), m_nOriginY(0)
 {
-    if (defaultScreen < 0 || defaultScreen >= static_cast<int>(screens.size()))
+    if (screens.empty() || screens[0].m_Monitors.empty())
         return;
-    for (const SMonitor& m : screens[static_cast<size_t>(defaultScreen)].m_Monitors)
+    const SMonitor* main = &screens[0].m_Monitors[0];
+    for (const SMonitor& m : screens[0].m_Monitors)
         if (m.m_bPrimary)
         {
-            m_nOriginX = m.x;
-            m_nOriginY = m.y;
+            main = &m;
             break;
         }
+    m_nOriginX = main->x;
+    m_nOriginY = main->y;
 }
 
 SRect CScreenLayout::GlobalFrame(int screen, int x, int y, int width, int height) const
 {
-    // Screens before the default one lie to its left, later ones to its right.
+    // Screen 0 first, every later screen to the right of the one before.
     long offset = 0;
-    if (screen < m_nDefaultScreen)
-        for (int s = screen; s < m_nDefaultScreen; ++s)
-            offset -= m_Screens[static_cast<size_t>(s)].m_nWidth;
-    else
-        for (int s = m_nDefaultScreen; s < screen; ++s)
-            offset += m_Screens[static_cast<size_t>(s)].m_nWidth;
+    for (int s = 0; s < screen && s < static_cast<int>(m_Screens.size()); ++s)
+        offset += m_Screens[static_cast<size_t>(s)].m_nWidth;
     return SRect{static_cast<double>(offset + x - m_nOriginX), static_cast<double>(y - m_nOriginY),
                  static_cast<double>(width), static_cast<double>(height)};
 }

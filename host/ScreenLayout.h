@@ -1,8 +1,9 @@
 // Global coordinates across the X screens of one display. The primary
-// monitor of the default screen has its top-left corner at (0, 0); without a
-// primary monitor, the default screen's own (0, 0) is the origin. Screens lie
-// side by side in screen-number order, so no view on another screen ever
-// gets the origin (0, 0).
+// monitor of screen 0 has its top-left corner at (0, 0); without a primary,
+// screen 0's first monitor does, and without monitors screen 0's own (0, 0).
+// Screens lie side by side in screen-number order, so no view on another
+// screen ever gets the origin (0, 0), whichever screen DISPLAY names: with
+// one process per screen, exactly one view is the main display.
 #pragma once
 
 #include "host/ScreenSaverView.h"
@@ -22,13 +23,13 @@ struct SScreenInfo
 {
     int m_nWidth;
     int m_nHeight;
-    std::vector<SMonitor> m_Monitors;  // empty: the whole screen is one monitor
+    std::vector<SMonitor> m_Monitors;  // in the server's order; empty: the whole screen is one monitor
 };
 
 class CScreenLayout
 {
 public:
-    CScreenLayout(const std::vector<SScreenInfo>& screens, int defaultScreen);
+    explicit CScreenLayout(const std::vector<SScreenInfo>& screens);
 
     // The global frame of a rectangle given in the root coordinates of screen.
     SRect GlobalFrame(int screen, int x, int y, int width, int height) const;
@@ -38,7 +39,6 @@ public:
 
 private:
     std::vector<SScreenInfo> m_Screens;
-    int m_nDefaultScreen;
-    int m_nOriginX;  // of the default screen's primary monitor
+    int m_nOriginX;  // of screen 0's main monitor
     int m_nOriginY;
 };

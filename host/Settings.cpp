@@ -4,7 +4,7 @@
 const SSetting g_Settings[] = {
     {"SoundVolume", &SCONFIG::m_nSoundVolume, kSettingInteger, "volume", nullptr, 0, 100, "Volume",
      "sound volume in percent, 0 to 100"},
-    {"EnableSounds", &SCONFIG::m_nEnableSounds, kSettingFlag, "sound", "no-sound", 0, 1, "Enable sounds",
+    {"EnableSounds", &SCONFIG::m_nEnableSounds, kSettingFlag, "sound", "no-sound", 0, 1, "Play sounds",
      "play the flock's sounds (main display only)"},
 };
 const size_t g_nSettings = sizeof(g_Settings) / sizeof(g_Settings[0]);

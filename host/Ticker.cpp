@@ -3,13 +3,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 namespace
 {
 volatile sig_atomic_t g_bStopRequested = 0;
+volatile sig_atomic_t g_bStopsDeferred = 0;
 
 void OnStopSignal(int)
 {
+    if (!g_bStopsDeferred)
+        _exit(0);
     g_bStopRequested = 1;
 }
 
@@ -50,6 +54,11 @@ void InstallStopSignals()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+void SetStopsDeferred(bool deferred)
+{
+    g_bStopsDeferred = deferred ? 1 : 0;
 }
 
 bool StopRequested()

@@ -18,6 +18,12 @@ private:
     long long m_nNext;      // the next deadline, nanoseconds of CLOCK_MONOTONIC
 };
 
-// Installs the handlers; they only raise the flag that the loop looks at.
+// Installs the handlers. Outside the frame loop (while starting, loading a
+// scene, or for a mode without a loop) a stop signal ends the process at
+// once with status 0: loading takes far longer than a user or XScreenSaver
+// waits. Inside the loop it only raises the flag that the loop looks at, so
+// that the views stop cleanly.
 void InstallStopSignals();
+// Whether the frame loop runs and will look at the flag.
+void SetStopsDeferred(bool deferred);
 bool StopRequested();

@@ -125,7 +125,7 @@ class CX11Host
 {
 public:
     CX11Host(Display* display, const SOptions& options)
-        : m_pDisplay(display), m_Options(options), m_Layout(QueryScreens(display), DefaultScreen(display))
+        : m_pDisplay(display), m_Options(options), m_Layout(QueryScreens(display))
     {
         m_nDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     }
@@ -193,7 +193,17 @@ bool CX11Host::_AddOwnWindow(int screen, const SMonitor& area, const SRect& fram
         return false;
     }
     if (!fullscreen)
+    {
         XSetWMProtocols(m_pDisplay, window, &m_nDeleteWindow, 1);
+        // -geometry's place is the user's: window managers keep it.
+        XSizeHints hints = {};
+        hints.flags = USSize | (m_Options.m_bPositionGiven ? USPosition : 0);
+        hints.x = area.x;
+        hints.y = area.y;
+        hints.width = area.width;
+        hints.height = area.height;
+        XSetWMNormalHints(m_pDisplay, window, &hints);
+    }
     XMapRaised(m_pDisplay, window);
     WaitMapped(m_pDisplay, window);
     if (fullscreen)
@@ -228,9 +238,17 @@ bool CX11Host::Setup()
     {
         // A window of its own counts as the main display: it is where the
         // user asked to see (and hear) the saver.
-        const SMonitor area = {0, 0, m_Options.m_nWidth, m_Options.m_nHeight, false};
+        const int screen = DefaultScreen(m_pDisplay);
+        SMonitor area = {0, 0, m_Options.m_nWidth, m_Options.m_nHeight, false};
+        if (m_Options.m_bPositionGiven)
+        {
+            area.x = m_Options.m_bXFromRight ? DisplayWidth(m_pDisplay, screen) - area.width - m_Options.m_nX
+                                             : m_Options.m_nX;
+            area.y = m_Options.m_bYFromBottom ? DisplayHeight(m_pDisplay, screen) - area.height - m_Options.m_nY
+                                              : m_Options.m_nY;
+        }
         const SRect frame = {0, 0, static_cast<double>(area.width), static_cast<double>(area.height)};
-        if (!_AddOwnWindow(DefaultScreen(m_pDisplay), area, frame, false))
+        if (!_AddOwnWindow(screen, area, frame, false))
             return false;
         break;
     }
@@ -271,6 +289,7 @@ bool CX11Host::Setup()
             return false;
         break;
     case kModeRender:
+    case kModeConfigure:
     case kModeModelSheet:
         return false;
     }
@@ -335,6 +354,7 @@ void CX11Host::Run()
         ReportStartedView(static_cast<int>(i), m_Views[i].m_nScreen, m_Views[i].m_nWindow, *view);
     }
     m_bStarted = true;
+    SetStopsDeferred(true);
     CTicker ticker(interval);
     while (!StopRequested() && !m_bQuit)
     {

@@ -1,6 +1,8 @@
 // kestrune: the program that hosts the saver's views. It plays the screen
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
+#include "host/Configure.h"
+#include "host/HostViews.h"
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
@@ -43,6 +45,10 @@ int main(int argc, char* argv[])
     }
 
     InstallStopSignals();
+    if (DebugViews())
+        std::fputs("kestrune: stop signals handled\n", stderr);
+    if (options.m_nMode == kModeConfigure)
+        return RunConfigure(options);
     if (options.m_nMode == kModeRender)
         return RunRender(options);
     if (options.m_nMode == kModeModelSheet)

@@ -36,6 +36,14 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--volume", "-1"}, "bad volume"},
         {{"-window-id", "zz"}, "bad window id 'zz'"},
         {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
+        {{"-window", "-root"}, "exclude each other"},
+        {{"--configure", "-window-id", "0x20"}, "exclude each other"},
+        {{"-delay", "-5"}, "bad delay '-5'"},
+        {{"-delay", "fast"}, "bad delay"},
+        {{"-geometry", "640x"}, "bad geometry '640x'"},
+        {{"-geometry", "+10"}, "bad geometry"},
+        {{"-geometry", "10x10+-5+5"}, "bad geometry"},
+        {{"-visual"}, "needs a value"},
         {{"--render", "a.png", "--frames", "2", "--seconds", "1"}, "exclude each other"},
         {{"--render", "a.png", "--frame-rate", "0"}, "bad frame rate"},
         {{"--render", "a.png", "--seconds", "nan"}, "bad duration"},
@@ -86,9 +94,65 @@ TEST(Options, XScreenSaverStyleAndOwnModes)
     ASSERT_EQ(Parse({"--render", "a.png", "--sound"}, loud, error), kParseRun);
     EXPECT_EQ(loud.m_Overrides.m_nValue[1], 1);
 
+    // The settings dialog's preview: -root with a window draws into the window.
+    SOptions both;
+    ASSERT_EQ(Parse({"-root", "--window-id", "0x2a"}, both, error), kParseRun);
+    EXPECT_EQ(both.m_nMode, kModeWindowId);
+    EXPECT_EQ(both.m_nWindowId, 42u);
+    EXPECT_TRUE(both.IsPreview());
+
+    SOptions c;
+    ASSERT_EQ(Parse({"--configure"}, c, error), kParseRun);
+    EXPECT_EQ(c.m_nMode, kModeConfigure);
+
     SOptions h;
     EXPECT_EQ(Parse({"--help"}, h, error), kParseHelp);
     EXPECT_EQ(Parse({"--version"}, h, error), kParseVersion);
+}
+
+TEST(Options, TheOptionsEveryHackTakesWithOneDashOrTwo)
+{
+    for (const char* dashes : {"-", "--"})
+    {
+        const std::string d(dashes);
+        std::vector<std::string> strings = {"kestrune", d + "root", d + "delay", "10000", d + "fps",
+                                            d + "install", d + "noinstall", d + "visual", "best", d + "mono"};
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        SOptions o;
+        std::string error;
+        ASSERT_EQ(ParseOptions(static_cast<int>(strings.size()), argv.data(), o, error), kParseRun) << error;
+        EXPECT_EQ(o.m_nMode, kModeRoot);
+        EXPECT_EQ(o.m_nDelay, 10000);
+        EXPECT_TRUE(o.m_bShowFps);
+    }
+    struct
+    {
+        const char* geometry;
+        int width, height, x, y;
+        bool position, fromRight, fromBottom;
+    } cases[] = {
+        {"640x480+10+20", 640, 480, 10, 20, true, false, false},
+        {"320x200", 320, 200, 0, 0, false, false, false},
+        {"+5+6", 1280, 720, 5, 6, true, false, false},
+        {"100x50-0-30", 100, 50, 0, 30, true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SOptions o;
+        std::string error;
+        ASSERT_EQ(Parse({"-window", "-geometry", c.geometry}, o, error), kParseRun) << c.geometry << error;
+        EXPECT_EQ(o.m_nMode, kModeWindow);
+        EXPECT_EQ(o.m_nWidth, c.width) << c.geometry;
+        EXPECT_EQ(o.m_nHeight, c.height) << c.geometry;
+        EXPECT_EQ(o.m_bPositionGiven, c.position) << c.geometry;
+        EXPECT_EQ(o.m_nX, c.x) << c.geometry;
+        EXPECT_EQ(o.m_nY, c.y) << c.geometry;
+        EXPECT_EQ(o.m_bXFromRight, c.fromRight) << c.geometry;
+        EXPECT_EQ(o.m_bYFromBottom, c.fromBottom) << c.geometry;
+    }
 }
 
 TEST(Options, WindowIds)
@@ -103,29 +167,33 @@ TEST(Options, WindowIds)
         EXPECT_EQ(ParseWindowId(c.text), c.id) << c.text;
 }
 
-TEST(ScreenLayout, OnlyThePrimaryMonitorOfTheDefaultScreenSitsAtTheOrigin)
+TEST(ScreenLayout, OnlyTheMainMonitorOfScreenZeroSitsAtTheOrigin)
 {
     // Screen 0: two monitors, the right one primary. Screen 1: one monitor
-    // at its own (0, 0).
+    // at its own (0, 0), marked primary as well (each screen may have one).
     std::vector<SScreenInfo> screens = {
         {3840, 1080, {{0, 0, 1920, 1080, false}, {1920, 0, 1920, 1080, true}}},
-        {1280, 1024, {{0, 0, 1280, 1024, false}}},
+        {1280, 1024, {{0, 0, 1280, 1024, true}}},
     };
-    CScreenLayout layout(screens, 0);
+    CScreenLayout layout(screens);
     SRect left = layout.GlobalFrame(0, 0, 0, 1920, 1080);
     SRect primary = layout.GlobalFrame(0, 1920, 0, 1920, 1080);
     SRect other = layout.GlobalFrame(1, 0, 0, 1280, 1024);
     EXPECT_EQ(primary.x, 0);
     EXPECT_EQ(primary.y, 0);
     EXPECT_EQ(left.x, -1920);
-    EXPECT_NE(other.x, 0);
+    EXPECT_EQ(other.x, 1920);  // right of screen 0, whichever screen is the default
 
-    // Without a primary the default screen's (0, 0) is the origin, and with
-    // the default screen second the first screen lies to the left.
-    screens[0].m_Monitors[1].m_bPrimary = false;
-    CScreenLayout second(screens, 1);
-    EXPECT_EQ(second.GlobalFrame(1, 0, 0, 10, 10).x, 0);
-    EXPECT_LT(second.GlobalFrame(0, 3839, 0, 1, 1).x, 0);
+    // Without a primary, screen 0's first monitor in the server's order.
+    screens[0].m_Monitors = {{1920, 0, 1920, 1080, false}, {0, 0, 1920, 1080, false}};
+    CScreenLayout first(screens);
+    EXPECT_EQ(first.GlobalFrame(0, 1920, 0, 10, 10).x, 0);
+    EXPECT_EQ(first.GlobalFrame(0, 0, 0, 10, 10).x, -1920);
+    // Without monitors, screen 0's own corner.
+    screens[0].m_Monitors.clear();
+    CScreenLayout bare(screens);
+    EXPECT_EQ(bare.GlobalFrame(0, 0, 0, 10, 10).x, 0);
+    EXPECT_EQ(bare.GlobalFrame(1, 0, 0, 10, 10).x, 3840);
 }
 
 TEST(ScreenLayout, MonitorsDropMirrorsAndFallBackToTheScreen)
@@ -134,7 +202,7 @@ TEST(ScreenLayout, MonitorsDropMirrorsAndFallBackToTheScreen)
         {1920, 1080, {{0, 0, 1920, 1080, false}, {0, 0, 1920, 1080, true}, {0, 0, 0, 0, false}}},
         {800, 600, {}},
     };
-    CScreenLayout layout(screens, 0);
+    CScreenLayout layout(screens);
     std::vector<SMonitor> first = layout.Monitors(0);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_TRUE(first[0].m_bPrimary);

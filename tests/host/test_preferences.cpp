@@ -12,6 +12,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -32,10 +35,9 @@ protected:
     std::string ReadStore() const { return ReadFileBytes(m_Path); }
     // readDefaults on a view that was never given a context: it touches only
     // the store and the record.
-    SCONFIG Read(const SSettingOverrides* overrides = nullptr)
+    SCONFIG Read()
     {
         KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
-        view.setSettingOverrides(overrides);
         view.MutableSettings().m_nSoundVolume = -5;  // readDefaults resets first
         view.readDefaults();
         return view.Settings();
@@ -87,18 +89,45 @@ TEST_F(PreferencesTest, UnreadableOrBinaryStoreReadsAsNoPreferences)
     EXPECT_EQ(Read().m_nSoundVolume, 30);
 }
 
-TEST_F(PreferencesTest, RunOverridesLieOverTheStore)
+TEST_F(PreferencesTest, RunOverridesNeverReachTheRecordReadOrTheStore)
 {
     WriteStore("SoundVolume=50\nEnableSounds=1\n");
     SSettingOverrides overrides;
     overrides.Set(0, 80);  // --volume 80
-    SCONFIG config = Read(&overrides);
-    EXPECT_EQ(config.m_nSoundVolume, 80);
-    EXPECT_EQ(config.m_nEnableSounds, 1);
-    overrides.Set(1, 0);  // --no-sound
-    EXPECT_EQ(Read(&overrides).m_nEnableSounds, 0);
-    // The store itself is untouched.
-    EXPECT_EQ(ReadStore(), "SoundVolume=50\nEnableSounds=1\n");
+    overrides.Set(1, 0);   // --no-sound, or the silence of --render
+    KestruneScreenSaverView view(SViewTarget{nullptr, nullptr, 0});
+    view.setSettingOverrides(&overrides);
+    view.readDefaults();
+    EXPECT_EQ(view.Settings().m_nSoundVolume, 50);
+    EXPECT_EQ(view.Settings().m_nEnableSounds, 1);
+    ASSERT_TRUE(view.writeDefaults());
+    EXPECT_EQ(Read().m_nSoundVolume, 50);
+    EXPECT_EQ(Read().m_nEnableSounds, 1);
+}
+
+TEST_F(PreferencesTest, VolumeOutsideItsRangeIsClampedOnRead)
+{
+    struct
+    {
+        const char* text;
+        int volume;
+    } cases[] = {{"SoundVolume=1000\n", 100}, {"SoundVolume=-7\n", 0}, {"SoundVolume=2147483647\n", 100},
+                 {"SoundVolume=100\n", 100}, {"SoundVolume=0\n", 0}};
+    for (const auto& c : cases)
+    {
+        WriteStore(c.text);
+        EXPECT_EQ(Read().m_nSoundVolume, c.volume) << c.text;
+    }
+}
+
+TEST_F(PreferencesTest, HugeStoreReadsAsNoPreferences)
+{
+    std::string text = "SoundVolume=50\nEnableSounds=0\n";
+    while (text.size() < 200 * 1024)
+        text += "# padding padding padding padding padding padding padding padding\n";
+    WriteStore(text);
+    EXPECT_EQ(Read().m_nSoundVolume, 30);
+    EXPECT_EQ(Read().m_nEnableSounds, 1);
 }
 
 TEST_F(PreferencesTest, WriteDefaultsAfterResetStoresTheDefaultsAndReadsBack)
@@ -159,4 +188,34 @@ TEST_F(PreferencesTest, WriteMakesTheFoldersAndFailsCleanlyWhereItCannot)
     ScreenSaverDefaults blocked = ScreenSaverDefaults::defaultsForModuleWithName("x");
     blocked.setInteger(1, "A");
     EXPECT_FALSE(blocked.synchronize());
+}
+
+TEST_F(PreferencesTest, KillDuringAWriteLeavesTheOldOrTheNewFileWhole)
+{
+    const std::string a = "# Kestrune preferences\nEnableSounds=1\nSoundVolume=11\n";
+    const std::string b = "# Kestrune preferences\nEnableSounds=0\nSoundVolume=99\n";
+    WriteStore(a);
+    unsigned seed = 12345;
+    for (int round = 0; round < 30; ++round)
+    {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+        {
+            // Writes the two contents in turn until killed.
+            for (int i = 0;; ++i)
+            {
+                ScreenSaverDefaults store =
+                    ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
+                store.setInteger(i % 2 ? 99 : 11, "SoundVolume");
+                store.setInteger(i % 2 ? 0 : 1, "EnableSounds");
+                store.synchronize();
+            }
+        }
+        usleep(2000 + rand_r(&seed) % 20000);
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const std::string text = ReadStore();
+        EXPECT_TRUE(text == a || text == b) << "round " << round << ": " << text;
+    }
 }

@@ -1,19 +1,29 @@
 // The saver view's lifecycle on the offscreen backend: start, frames, stop,
-// the main-display rule, resizes and a backend that cannot make a context.
+// the main-display rule, resizes, a backend that cannot make a context, the
+// teardown order, the built-in error picture, the -fps overlay and the
+// choice of the pack.
 #include "core/Drawer.h"
 #include "core/Time.h"
 #include "host/Bundle.h"
+#include "host/FpsOverlay.h"
 #include "host/KestruneScreenSaverView.h"
+#include "host/MediaPack.h"
 #include "host/OpenGLView.h"
+#include "resources/PackReader.h"
 
+#include "host/KestruneProgram.h"
 #include "host/TempDir.h"
+#include "support/ChildProcess.h"
 #include "support/GLTestContext.h"
+#include "support/TestPack.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -45,6 +55,21 @@ protected:
         if (!view->initWithFrame(frame, preview))
             return nullptr;
         return view;
+    }
+
+    // Of a 200 x 100 view, the pixels inside the error picture's rectangle
+    // that have the built-in picture's dark red.
+    static int BuiltInPicturePixels()
+    {
+        const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(200, 100);
+        int red = 0;
+        for (int y = 32; y < 68; ++y)
+            for (int x = 42; x < 158; ++x)
+            {
+                const uint8_t* p = CGLTestContext::At(pixels, 200, x, y);
+                red += p[0] > 80 && p[1] < 60 && p[2] < 60;
+            }
+        return red;
     }
 
     CTempDir m_Config;
@@ -129,28 +154,86 @@ TEST_F(ViewTest, ResizeSetsTheViewportAndTheNextStartTakesTheNewAspect)
     view->stopAnimation();
 }
 
-TEST_F(ViewTest, FramesWithoutAPackShowTheErrorPicture)
+TEST_F(ViewTest, FramesWithoutAPackShowTheBuiltInErrorPictureAndSayWhy)
 {
     // The build puts a pack next to the programs: point the view elsewhere.
     CBundle::mainBundle().setResourcePath("media", "dat", "/nonexistent/media.dat");
-    auto view = MakeView({0, 0, 40, 20}, false);
+    ResetMediaPackReports();
+    testing::internal::CaptureStderr();
+    auto view = MakeView({0, 0, 200, 100}, false);
     ASSERT_TRUE(view);
     view->startAnimation();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrune: cannot read the media pack /nonexistent/media.dat (No such file or directory); "
+              "showing the error picture\n");
     // Paint the buffer grey first, so that only a drawn frame passes.
     glClearColor(0.5f, 0.5f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
     view->animateOneFrame();
-    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(40, 20);
-    auto sum = [&](int x, int y) {
-        const uint8_t* p = CGLTestContext::At(pixels, 40, x, y);
-        return p[0] + p[1] + p[2];
-    };
-    // Black around the picture; without "textures/err.png" the picture is white.
-    EXPECT_EQ(sum(1, 1), 0);
-    EXPECT_EQ(sum(38, 18), 0);
-    EXPECT_EQ(sum(20, 10), 765);
+    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(200, 100);
+    auto at = [&](int x, int y) { return CGLTestContext::At(pixels, 200, x, y); };
+    // Black around the picture (x 40-160, y 30-70); inside it the picture's
+    // dark red and its white text, never the plain white of a missing texture.
+    EXPECT_EQ(at(2, 2)[0] + at(2, 2)[1] + at(2, 2)[2], 0);
+    EXPECT_EQ(at(197, 97)[0] + at(197, 97)[1] + at(197, 97)[2], 0);
+    int light = 0;
+    for (int y = 32; y < 68; ++y)
+        for (int x = 42; x < 158; ++x)
+        {
+            const uint8_t* p = at(x, y);
+            light += p[0] > 150 && p[1] > 150 && p[2] > 150;
+        }
+    EXPECT_GT(BuiltInPicturePixels(), 36 * 116 / 2);
+    EXPECT_GT(light, 20);
     view->stopAnimation();
+
+    // A second view of the same process says nothing more.
+    testing::internal::CaptureStderr();
+    auto second = MakeView({0, 0, 20, 10}, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ViewTest, RunOverridesReachTheCoreAtEachStart)
+{
+    m_Overrides.Set(0, 77);
+    auto view = MakeView({0, 0, 16, 16}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    EXPECT_EQ(view->Saver().Drawer()->Config().m_nSoundVolume, 77);
+    EXPECT_EQ(view->Saver().Drawer()->Config().m_nEnableSounds, 0);
+    view->stopAnimation();
+}
+
+namespace
+{
+// The offscreen backend, but before a context goes it counts the textures
+// still alive in it: a scene torn down in time has deleted all of its own.
+int g_nTexturesAtDestroy = -1;
+void CountingDestroy(SGLContext* context)
+{
+    g_EglOffscreenBackend.MakeCurrent(context);
+    g_nTexturesAtDestroy = 0;
+    for (GLuint name = 1; name < 256; ++name)
+        g_nTexturesAtDestroy += glIsTexture(name) ? 1 : 0;
+    g_EglOffscreenBackend.Destroy(context);
+}
+}  // namespace
+
+TEST_F(ViewTest, DeletingARunningViewTearsTheSceneDownWhileItsContextLives)
+{
+    SGLBackend counting = g_EglOffscreenBackend;
+    counting.Destroy = CountingDestroy;
+    const std::string folder = KestruneProgram().substr(0, KestruneProgram().rfind('/'));
+    CBundle::mainBundle().setResourcePath("media", "dat", folder + "/media.dat");
+    std::unique_ptr<KestruneScreenSaverView> view(new KestruneScreenSaverView(SViewTarget{&counting, nullptr, 0}));
+    view->setSettingOverrides(&m_Overrides);
+    ASSERT_TRUE(view->initWithFrame({0, 0, 32, 32}, false));
+    view->startAnimation();
+    ASSERT_TRUE(view->Saver().Drawer()->IsInitialized());
+    view.reset();
+    EXPECT_EQ(g_nTexturesAtDestroy, 0);
 }
 
 namespace
@@ -170,4 +253,86 @@ TEST_F(ViewTest, NoContextLogsTheMessageAndFailsCreation)
     EXPECT_FALSE(view.initWithFrame({0, 0, 64, 64}, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't initialize OpenGL view.\n");
     EXPECT_EQ(view.GLView(), nullptr);
+}
+
+TEST_F(ViewTest, FpsOverlayShowsFrameRateAndLoadInTheLowerLeftCorner)
+{
+    CBundle::mainBundle().setResourcePath("media", "dat", "/nonexistent/media.dat");
+    auto view = MakeView({0, 0, 160, 120}, false);
+    ASSERT_TRUE(view);
+    view->setShowFps(true);
+    view->startAnimation();
+    // The figures appear once a second of frames has been measured.
+    const double end = CChildProcess::Now() + 1.1;
+    while (CChildProcess::Now() < end)
+        view->animateOneFrame();
+    ASSERT_NE(view->FpsOverlay(), nullptr);
+    EXPECT_EQ(view->FpsOverlay()->FpsText().rfind("FPS: ", 0), 0u) << view->FpsOverlay()->FpsText();
+    EXPECT_EQ(view->FpsOverlay()->CpuText().rfind("CPU: ", 0), 0u);
+    EXPECT_EQ(view->FpsOverlay()->CpuText().back(), '%');
+    // Light yellow text on the black around the error picture.
+    const std::vector<uint8_t> pixels = CGLTestContext::ReadPixels(160, 120);
+    int text = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+        {
+            const uint8_t* p = CGLTestContext::At(pixels, 160, x, y);
+            text += p[0] > 200 && p[1] > 200 && p[2] > 100 && p[2] < 190;
+        }
+    EXPECT_GT(text, 20);
+    view->stopAnimation();
+}
+
+TEST(MediaPack, AnUnreadablePackGivesWayToTheNextAndIsNamedWithTheReason)
+{
+    CTempDir dir;
+    const std::string folder = KestruneProgram().substr(0, KestruneProgram().rfind('/'));
+    const std::string good = folder + "/media.dat", notZip = dir.Path() + "/text.dat",
+                      unreadable = dir.Path() + "/folder.dat", missing = dir.Path() + "/missing.dat";
+    std::ofstream(notZip) << "not a zip archive";
+    mkdir(unreadable.c_str(), 0700);  // opens, but cannot be read (even by root)
+    const struct
+    {
+        std::vector<std::string> paths;
+        std::string opened;
+        std::string message;
+    } cases[] = {
+        {{unreadable, good}, good,
+         "kestrune: cannot read the media pack " + unreadable + " (Is a directory); using " + good + "\n"},
+        {{missing, good}, good, ""},  // not there is no fault
+        {{notZip, missing}, "",
+         "kestrune: cannot read the media pack " + notZip + " (not a zip archive); showing the error picture\n"},
+        {{missing, missing + "2"}, "",
+         "kestrune: no media pack at " + missing + " or " + missing + "2; showing the error picture\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ResetMediaPackReports();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(OpenMediaPack(c.paths), c.opened) << c.paths[0];
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(CPackReader::m_Zip != nullptr, !c.opened.empty());
+    }
+    CPackReader::Done();
+}
+
+TEST_F(ViewTest, APackWithoutTheSceneIsNamedOnceAndTheBuiltInPictureStandsIn)
+{
+    // A real pack, but without the scene and without a picture of its own.
+    CTestPack pack({{"readme.txt", "no scene here"}});
+    ASSERT_TRUE(pack.Ok());
+    CBundle::mainBundle().setResourcePath("media", "dat", pack.Path());
+    ResetMediaPackReports();
+    testing::internal::CaptureStderr();
+    auto view = MakeView({0, 0, 200, 100}, false);
+    ASSERT_TRUE(view);
+    view->startAnimation();
+    view->stopAnimation();
+    view->startAnimation();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrune: the scene could not be loaded from the media pack " + pack.Path() +
+                  " (an entry is missing or damaged); showing the error picture\n");
+    view->animateOneFrame();
+    EXPECT_GT(BuiltInPicturePixels(), 36 * 116 / 2);
+    view->stopAnimation();
 }

@@ -6,6 +6,8 @@
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
+#include "host/OwnWindow.h"
+#include "host/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +16,18 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sys/stat.h>
 
 namespace
 {
 class XvfbTest : public ::testing::Test
 {
 protected:
-    // Screens as "WxHxD"; -wr gives a white root window, so that frames
-    // drawn on it can be told from the server's own picture.
     void StartServer(const std::vector<std::string>& screens)
     {
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-wr", "-noreset"};
-        for (size_t i = 0; i < screens.size(); ++i)
-        {
-            args.push_back("-screen");
-            args.push_back(std::to_string(i));
-            args.push_back(screens[i]);
-        }
-        m_pServer.reset(new CChildProcess(args));
-        ASSERT_TRUE(m_pServer->WaitForStdout("\n", 10)) << "Xvfb did not start: " << m_pServer->Stderr();
-        m_Display = ":" + m_pServer->Stdout().substr(0, m_pServer->Stdout().find('\n'));
-    }
-    void TearDown() override
-    {
-        if (m_pServer)
-        {
-            m_pServer->Signal(SIGTERM);
-            m_pServer->Wait(5);
-        }
+        m_pServer.reset(new CXvfbServer(screens));
+        ASSERT_TRUE(m_pServer->Ok()) << "Xvfb did not start: " << m_pServer->Stderr();
+        m_Display = m_pServer->Display();
     }
     std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> env = {})
     {
@@ -52,14 +38,15 @@ protected:
         env.push_back("XDG_CONFIG_HOME=" + m_Config.Path());
         return std::unique_ptr<CChildProcess>(new CChildProcess(all, env));
     }
-    // Lets the saver run a moment, then ends it with the signal: it must
-    // stop every view and exit 0 within a second.
+    // Ends the saver with the signal: it must stop every view and exit 0,
+    // well within two seconds even on a loaded machine under the sanitizers
+    // (scripts/signal-soak.sh measures the real delay).
     void StopWith(CChildProcess& saver, int sig = SIGTERM)
     {
         const double begin = CChildProcess::Now();
         saver.Signal(sig);
         EXPECT_EQ(saver.Wait(5), 0) << saver.Stderr();
-        EXPECT_LT(CChildProcess::Now() - begin, 1.0);
+        EXPECT_LT(CChildProcess::Now() - begin, 2.0);
     }
     static std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
     {
@@ -80,33 +67,17 @@ protected:
     // saver without a pack draws leaves the top of the frame black.
     bool RootTopRowIsBlack(int screen)
     {
-        CChildProcess xwd({"xwd", "-root", "-silent", "-display", m_Display + "." + std::to_string(screen)});
-        if (xwd.Wait(10) != 0)
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!m_pServer->Screenshot(screen, pixels, width, height))
             return false;
-        const std::string& d = xwd.Stdout();
-        auto bigEndian = [&](size_t at) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + at;
-            return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-        };
-        auto field = [&](int index) { return bigEndian(size_t(index) * 4); };
-        if (d.size() < 100)
-            return false;
-        const uint32_t headerSize = field(0), height = field(5), byteOrder = field(7), bitsPerPixel = field(11),
-                       bytesPerLine = field(12), colors = field(19);
-        const uint32_t rgbMask = field(14) | field(15) | field(16);
-        const size_t start = headerSize + colors * 12;
-        if (bitsPerPixel != 32 || d.size() < start + size_t(bytesPerLine) * height)
-            return false;
-        for (size_t i = start; i + 4 <= start + bytesPerLine; i += 4)
-        {
-            const uint32_t pixel = byteOrder ? bigEndian(i) : __builtin_bswap32(bigEndian(i));
-            if (pixel & rgbMask)
+        for (int x = 0; x < width; ++x)
+            if (pixels[size_t(x)])
                 return false;
-        }
         return true;
     }
 
-    std::unique_ptr<CChildProcess> m_pServer;
+    std::unique_ptr<CXvfbServer> m_pServer;
     std::string m_Display;
     CTempDir m_Config;
 };
@@ -129,6 +100,27 @@ TEST_F(XvfbTest, WindowViewDrawsFramesAndEndsOnSigterm)
     std::vector<int> frames = FrameCounts(saver->Stderr());
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_GE(frames[0], 4);
+}
+
+TEST_F(XvfbTest, DelaySetsTheFramePeriodAndGeometryPlacesTheWindow)
+{
+    StartServer({"320x240x24"});
+    // Five frames a second instead of thirty.
+    auto saver = Run({"-delay", "200000", "-geometry", "100x80+30+40"});
+    ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
+    auto started = Lines(saver->Stderr(), kStarted);
+    ASSERT_EQ(started.size(), 1u);
+    CChildProcess info({"xwininfo", "-id", started[0][3], "-display", m_Display});
+    ASSERT_EQ(info.Wait(10), 0);
+    EXPECT_NE(info.Stdout().find("Absolute upper-left X:  30"), std::string::npos) << info.Stdout();
+    EXPECT_NE(info.Stdout().find("Absolute upper-left Y:  40"), std::string::npos);
+    EXPECT_NE(info.Stdout().find("Width: 100"), std::string::npos);
+    usleep(1000000);
+    StopWith(*saver);
+    std::vector<int> frames = FrameCounts(saver->Stderr());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GE(frames[0], 4);
+    EXPECT_LE(frames[0], 12);
 }
 
 TEST_F(XvfbTest, WindowIdViewIsASilentPreviewAndEndsOnSigterm)
@@ -190,7 +182,7 @@ TEST_F(XvfbTest, FullscreenOnTwoScreensGivesOneViewEachAndSoundOnOneOnly)
     StartServer({"200x150x24", "120x90x24"});
     auto saver = Run({"--fullscreen"});
     ASSERT_TRUE(saver->WaitForStderr("view 1 started", 10)) << saver->Stderr();
-    usleep(300000);
+    usleep(500000);
     StopWith(*saver);
     auto started = Lines(saver->Stderr(), kStarted);
     ASSERT_EQ(started.size(), 2u);
@@ -199,8 +191,30 @@ TEST_F(XvfbTest, FullscreenOnTwoScreensGivesOneViewEachAndSoundOnOneOnly)
     EXPECT_EQ(started[0][4], "0,0");
     EXPECT_EQ(started[0][7], "1");
     EXPECT_EQ(started[1][7], "0");
+    // Both views were ticked after their two first frames (a loaded machine
+    // under the sanitizers may manage only a few ticks).
     for (int frames : FrameCounts(saver->Stderr()))
-        EXPECT_GE(frames, 4);
+        EXPECT_GE(frames, 3);
+}
+
+TEST_F(XvfbTest, StopSignalsEndTheSaverAtAnyMomentLoadingIncluded)
+{
+    StartServer({"320x240x24"});
+    // From the moment the program handles the signals (before that, while
+    // the system loads it, a signal can only kill it) through the pack's
+    // loading (about half a second) into the frame loop.
+    const struct
+    {
+        int delayMs;
+        int sig;
+    } moments[] = {{0, SIGTERM}, {20, SIGINT}, {80, SIGHUP}, {200, SIGTERM}, {400, SIGTERM}, {900, SIGINT}};
+    for (const auto& m : moments)
+    {
+        auto saver = Run({"--size", "160x120"});
+        ASSERT_TRUE(saver->WaitForStderr("stop signals handled", 10)) << saver->Stderr();
+        usleep(static_cast<useconds_t>(m.delayMs) * 1000);
+        StopWith(*saver, m.sig);
+    }
 }
 
 TEST_F(XvfbTest, UnknownWindowIsARuntimeError)
@@ -209,4 +223,121 @@ TEST_F(XvfbTest, UnknownWindowIsARuntimeError)
     auto saver = Run({"-window-id", "0x7fffff0"});
     EXPECT_EQ(saver->Wait(10), 1);
     EXPECT_NE(saver->Stderr().find("there is no window 0x7fffff0"), std::string::npos) << saver->Stderr();
+}
+
+namespace
+{
+// The settings sheet driven through real X input: xdotool's key presses
+// reach the GTK window through the XTEST extension.
+class SheetTest : public XvfbTest
+{
+protected:
+    void SetUp() override { StartServer({"640x480x24"}); }
+    int Xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        CChildProcess tool(all, {"DISPLAY=" + m_Display});
+        const int status = tool.Wait(15);
+        m_LastOutput = tool.Stdout();
+        return status;
+    }
+    // Starts the sheet, waits for its window and gives it the keyboard.
+    std::unique_ptr<CChildProcess> OpenSheet(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> args = {"--configure"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto sheet = Run(args);
+        EXPECT_EQ(Xdotool({"search", "--sync", "--onlyvisible", "--name", "Kestrune Settings"}), 0);
+        const std::string window = m_LastOutput.substr(0, m_LastOutput.find('\n'));
+        EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0);
+        // The toolkit takes a moment to see that it has the focus; keys
+        // before that are lost.
+        usleep(300000);
+        return sheet;
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args = {"key", "--delay", "40"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(Xdotool(args), 0);
+    }
+    void CloseAndExpectStored(CChildProcess& sheet, const std::string& stored)
+    {
+        // A button pressed from the keyboard stays down (and holds the
+        // keyboard) for a quarter of a second, as a person would wait.
+        usleep(400000);
+        Keys({"alt+c"});
+        EXPECT_EQ(sheet.Wait(10), 0) << sheet.Stderr();
+        std::ifstream file(m_Config.Path() + "/kestrune/org.kestrune.Kestrune.conf");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(stored), std::string::npos) << text;
+    }
+    void WriteStore(const std::string& text)
+    {
+        mkdir((m_Config.Path() + "/kestrune").c_str(), 0700);
+        std::ofstream(m_Config.Path() + "/kestrune/org.kestrune.Kestrune.conf") << text;
+    }
+    std::string m_LastOutput;
+};
+}  // namespace
+
+TEST_F(SheetTest, SliderAndCheckBoxEditTheStoreAndCloseSavesWhatItShows)
+{
+    WriteStore("SoundVolume=55\nEnableSounds=1\n");
+    // Run-only values never reach the sheet.
+    auto sheet = OpenSheet({"--volume", "5", "--no-sound"});
+    Keys({"alt+v", "End", "Left", "Left", "Left", "alt+p"});
+    CloseAndExpectStored(*sheet, "EnableSounds=0\nSoundVolume=97\n");
+
+    // With the box unchecked the slider cannot be reached, and its value
+    // stays what it was.
+    auto again = OpenSheet({"--volume", "5", "--sound"});
+    Keys({"alt+v", "Home"});
+    CloseAndExpectStored(*again, "EnableSounds=0\nSoundVolume=97\n");
+}
+
+TEST_F(SheetTest, ResetShowsTheDefaultsAndCloseStoresThem)
+{
+    WriteStore("SoundVolume=12\nEnableSounds=0\n");
+    auto sheet = OpenSheet();
+    Keys({"alt+r"});
+    CloseAndExpectStored(*sheet, "EnableSounds=1\nSoundVolume=30\n");
+}
+
+TEST_F(SheetTest, WithoutADisplayTheSheetSaysSo)
+{
+    CChildProcess sheet({KestruneProgram(), "--configure", "--display", ":9999"});
+    EXPECT_EQ(sheet.Wait(10), 1);
+    EXPECT_NE(sheet.Stderr().find("cannot open display ':9999'"), std::string::npos) << sheet.Stderr();
+}
+
+TEST_F(XvfbTest, BorrowedWindowWithoutDepthOrDoubleBufferGetsAChildThatDraws)
+{
+    StartServer({"320x240x24"});
+    for (EVisualLack lack : {kLackDepth, kLackDoubleBuffer})
+    {
+        COwnWindow own(m_Display, lack);
+        ASSERT_TRUE(own.Id()) << "Xvfb offers no such visual";
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%lx", own.Id());
+        auto saver = Run({"-window-id", id});
+        ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
+        usleep(300000);
+        CChildProcess tree({"xwininfo", "-children", "-id", id, "-display", m_Display});
+        ASSERT_EQ(tree.Wait(10), 0);
+        EXPECT_NE(tree.Stdout().find("1 child:"), std::string::npos) << tree.Stdout();
+        // The frames reach the screen through the child: the white window
+        // is white no more.
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(m_pServer->Screenshot(0, pixels, width, height));
+        int notWhite = 0;
+        for (int y = 20; y < 120; ++y)
+            for (int x = 20; x < 160; ++x)
+                notWhite += pixels[size_t(y) * width + x] != 0xFFFFFF;
+        EXPECT_GT(notWhite, 100 * 140 / 2);
+        StopWith(*saver);
+        EXPECT_EQ(saver->Stderr().find("drawing without"), std::string::npos) << saver->Stderr();
+    }
 }

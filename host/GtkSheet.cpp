@@ -1,0 +1,181 @@
+// GTK 3 backend of the settings sheet: a small window with the version, a
+// check box, a volume slider with its label, and the buttons Reset and
+// Close. Closing the window counts as Close: there is no cancel.
+#include "host/ConfigureSheet.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+
+struct SSheet
+{
+    GtkWidget* m_pWindow;
+    GtkWidget* m_pVersion;
+    GtkWidget* m_pCheck;
+    GtkWidget* m_pSliderLabel;
+    GtkWidget* m_pSlider;
+    SSheetActions m_Actions;
+    bool m_bRunning;
+};
+
+namespace
+{
+void OnToggled(GtkToggleButton*, gpointer data)
+{
+    SSheet* s = static_cast<SSheet*>(data);
+    s->m_Actions.SoundCheck(s->m_Actions.m_pOwner);
+}
+
+void OnReset(GtkButton*, gpointer data)
+{
+    SSheet* s = static_cast<SSheet*>(data);
+    s->m_Actions.ResetSheet(s->m_Actions.m_pOwner);
+}
+
+void OnClose(GtkButton*, gpointer data)
+{
+    SSheet* s = static_cast<SSheet*>(data);
+    s->m_Actions.CloseSheet(s->m_Actions.m_pOwner);
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    SSheet* s = static_cast<SSheet*>(data);
+    s->m_Actions.CloseSheet(s->m_Actions.m_pOwner);
+    return TRUE;  // the sheet ends through EndSheet
+}
+
+bool Open(const char* display)
+{
+    if (display && *display)
+        setenv("DISPLAY", display, 1);
+    return gtk_init_check(nullptr, nullptr) == TRUE;
+}
+
+SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
+{
+    SSheet* s = new SSheet{};
+    s->m_Actions = actions;
+    s->m_pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(s->m_pWindow), labels.m_pTitle);
+    gtk_window_set_resizable(GTK_WINDOW(s->m_pWindow), FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(s->m_pWindow), 16);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
+    gtk_container_add(GTK_CONTAINER(s->m_pWindow), box);
+
+    s->m_pVersion = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(s->m_pVersion), 0.0f);
+    gtk_box_pack_start(GTK_BOX(box), s->m_pVersion, FALSE, FALSE, 0);
+
+    // Alt and the first letter reach each control: Alt+P, Alt+V, Alt+R, Alt+C.
+    s->m_pCheck = gtk_check_button_new_with_mnemonic((std::string("_") + labels.m_pCheckLabel).c_str());
+    gtk_box_pack_start(GTK_BOX(box), s->m_pCheck, FALSE, FALSE, 0);
+
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    s->m_pSliderLabel = gtk_label_new_with_mnemonic((std::string("_") + labels.m_pSliderLabel).c_str());
+    gtk_box_pack_start(GTK_BOX(row), s->m_pSliderLabel, FALSE, FALSE, 0);
+    s->m_pSlider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, labels.m_nSliderMin,
+                                            labels.m_nSliderMax, 1);
+    gtk_scale_set_digits(GTK_SCALE(s->m_pSlider), 0);
+    gtk_scale_set_value_pos(GTK_SCALE(s->m_pSlider), GTK_POS_RIGHT);
+    gtk_widget_set_size_request(s->m_pSlider, 220, -1);
+    gtk_range_set_increments(GTK_RANGE(s->m_pSlider), 1, 10);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(s->m_pSliderLabel), s->m_pSlider);
+    gtk_box_pack_start(GTK_BOX(row), s->m_pSlider, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+
+    GtkWidget* hint = gtk_label_new(labels.m_pHint);
+    gtk_label_set_xalign(GTK_LABEL(hint), 0.0f);
+    gtk_widget_set_sensitive(hint, FALSE);
+    gtk_box_pack_start(GTK_BOX(box), hint, FALSE, FALSE, 0);
+
+    GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
+    gtk_box_set_spacing(GTK_BOX(buttons), 8);
+    GtkWidget* reset = gtk_button_new_with_mnemonic("_Reset");
+    GtkWidget* close = gtk_button_new_with_mnemonic("_Close");
+    gtk_container_add(GTK_CONTAINER(buttons), reset);
+    gtk_container_add(GTK_CONTAINER(buttons), close);
+    gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 0);
+
+    g_signal_connect(s->m_pCheck, "toggled", G_CALLBACK(OnToggled), s);
+    g_signal_connect(reset, "clicked", G_CALLBACK(OnReset), s);
+    g_signal_connect(close, "clicked", G_CALLBACK(OnClose), s);
+    g_signal_connect(s->m_pWindow, "delete-event", G_CALLBACK(OnDelete), s);
+    gtk_widget_show_all(box);
+    return s;
+}
+
+void Destroy(SSheet* s)
+{
+    if (!s)
+        return;
+    gtk_widget_destroy(s->m_pWindow);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    delete s;
+}
+
+void SetVersion(SSheet* s, const char* text)
+{
+    gtk_label_set_text(GTK_LABEL(s->m_pVersion), text);
+}
+
+int State(SSheet* s)
+{
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(s->m_pCheck)) ? 1 : 0;
+}
+
+void SetState(SSheet* s, int state)
+{
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(s->m_pCheck), state ? TRUE : FALSE);
+}
+
+int IntValue(SSheet* s)
+{
+    return static_cast<int>(gtk_range_get_value(GTK_RANGE(s->m_pSlider)) + 0.5);
+}
+
+void SetIntValue(SSheet* s, int value)
+{
+    gtk_range_set_value(GTK_RANGE(s->m_pSlider), value);
+}
+
+void SetVolumeEnabled(SSheet* s, bool enabled)
+{
+    gtk_widget_set_sensitive(s->m_pSlider, enabled ? TRUE : FALSE);
+    gtk_widget_set_sensitive(s->m_pSliderLabel, enabled ? TRUE : FALSE);
+}
+
+bool VolumeEnabled(SSheet* s)
+{
+    return gtk_widget_get_sensitive(s->m_pSlider) && gtk_widget_get_sensitive(s->m_pSliderLabel);
+}
+
+void Run(SSheet* s)
+{
+    s->m_bRunning = true;
+    gtk_widget_show(s->m_pWindow);
+    gtk_main();
+    s->m_bRunning = false;
+}
+
+void EndSheet(SSheet* s)
+{
+    gtk_widget_hide(s->m_pWindow);
+    if (s->m_bRunning)
+        gtk_main_quit();
+}
+
+const SSheetBackend g_GtkSheetBackend = {
+    "gtk3",   Open,      Load,         Destroy,          SetVersion,    State, SetState,
+    IntValue, SetIntValue, SetVolumeEnabled, VolumeEnabled, Run,   EndSheet,
+};
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const SSheetBackend* KestruneSheetBackend()
+{
+    return &g_GtkSheetBackend;
+}
