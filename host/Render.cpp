@@ -8,6 +8,7 @@
 #include "host/HostViews.h"
 #include "host/PngWriter.h"
 #include "host/RenderSound.h"
+#include "host/Ticker.h"
 
 #include <GL/gl.h>
 #include <cerrno>
@@ -82,9 +83,20 @@ int RunRender(const SOptions& options)
     view->startAnimation();
     ReportStartedView(0, 0, 0, *view);
 
+    // A stop signal ends the render between frames, so that no file is left
+    // half written; what was made so far stays, and the status says it is
+    // not all.
+    SetStopsDeferred(true);
     int status = 0;
-    for (int i = 0; i < options.m_nFrames && status == 0; ++i)
+    int frames = 0;
+    for (int i = 0; i < options.m_nFrames && status == 0; ++i, ++frames)
     {
+        if (StopRequested())
+        {
+            std::fprintf(stderr, "kestrune: render stopped after %d of %d frames\n", i, options.m_nFrames);
+            status = 1;
+            break;
+        }
         g_dVirtualTime = options.m_dStartTime + (i + 1) / options.m_dFrameRate;
         view->animateOneFrame();
         if (sound)
@@ -105,8 +117,8 @@ int RunRender(const SOptions& options)
         }
     }
     view->stopAnimation();
-    ReportStoppedView(0, options.m_nFrames);
-    if (sound && status == 0)
+    ReportStoppedView(0, frames);
+    if (sound)
     {
         const std::string path = RenderSoundPath(out, toFolder);
         if (!sound->Write(path))

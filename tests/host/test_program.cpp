@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -154,4 +157,35 @@ TEST(Program, RenderWithSoundWritesWhatWasHeard)
     ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
     SWaveOut wave;
     EXPECT_TRUE(ReadWaveFile(dir.Path() + "/one.wav", &wave));
+}
+
+// A stop signal ends a render between frames: the frames written so far are
+// whole, the sound of those frames is written, and the status says the
+// render is not complete.
+TEST(Program, StoppedRenderKeepsWholeFrames)
+{
+    CTempDir dir;
+    const std::string out = dir.Path() + "/frames/";
+    CChildProcess child({KestruneProgram(), "--render", out, "--size", "32x24", "--frames", "100000", "--sound"},
+                        {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY="});
+    for (int i = 0; i < 600 && access((out + "frame-000003.png").c_str(), F_OK) != 0; ++i)
+        usleep(50 * 1000);
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(20), 1);
+    EXPECT_NE(child.Stderr().find("render stopped after"), std::string::npos) << child.Stderr();
+    int frames = 0;
+    for (;; ++frames)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%06d.png", frames + 1);
+        const std::string bytes = ReadFileBytes(out + name);
+        if (bytes.empty())
+            break;
+        SImage image;
+        EXPECT_TRUE(DecodePng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), image)) << name;
+    }
+    EXPECT_GE(frames, 3);
+    SWaveOut wave;
+    ASSERT_TRUE(ReadWaveFile(out + "sound.wav", &wave));
+    EXPECT_EQ(wave.m_Samples.size(), 2u * frames * 1470);
 }
