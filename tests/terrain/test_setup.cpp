@@ -34,6 +34,8 @@ TEST_F(TerrainTest, SortsFacesIntoBatchesByShaderThenShadow)
     const auto& draw = m_Terrain.ReadDrawVertices();
     ASSERT_EQ(sorted.size(), 4u);
     ASSERT_EQ(draw.size(), 12u);
+    for (size_t k = 1; k < sorted.size(); ++k)
+        EXPECT_LE(_FaceSortCallback(&sorted[k - 1], &sorted[k]), 0) << k;
     for (size_t k = 0; k < sorted.size(); ++k)
         for (int c = 0; c < 3; ++c)
         {
