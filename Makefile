@@ -14,7 +14,7 @@ FUZZ_CI_RUNS    ?= 2000
 # `make soak`: start/stop cycles of an offscreen view.
 SOAK_CYCLES     ?= 1000
 
-.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench deb clean
+.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench bench-peers deb clean
 
 all: build
 
@@ -70,6 +70,11 @@ deb: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# kestrune -root against XScreenSaver's flyingtoasters and a clear-and-swap
+# floor under Xvfb, pinned to cores 9-14 (PEER_CORES); see the script.
+bench-peers: build
+	@bash scripts/bench-peers.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

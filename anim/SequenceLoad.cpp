@@ -6,6 +6,7 @@
 // block is read.
 #include "anim/Sequence.h"
 
+#include "resources/Numbers.h"
 #include "resources/Tokenizer.h"
 
 #include <cstdlib>
@@ -34,7 +35,7 @@ float ReadFloat(TTokenizer& tok, bool& ok)
         ok = false;
         return 0.0f;
     }
-    return static_cast<float>(std::atof(tok.Token()));
+    return ::ReadFloat(tok.Token());
 }
 }  // namespace
 
@@ -81,7 +82,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
                 bone.m_Name = tok.Token();
                 if (!tok.GetToken())
                     return false;
-                const int parent = std::atoi(tok.Token());
+                const int parent = ReadInt(tok.Token());
                 bone.m_nParent = parent < 0 ? -1 : parent;
                 bone.m_InvBaseMatrix = math::matrix::identity();
                 bone.m_Matrix = math::matrix::identity();
@@ -114,7 +115,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
                     // are taken whatever they are.
                     bool ok = true;
                     SKey key;
-                    key.m_Pos.x = static_cast<float>(std::atof(tok.Token()));
+                    key.m_Pos.x = ::ReadFloat(tok.Token());
                     key.m_Pos.y = ReadFloat(tok, ok);
                     key.m_Pos.z = ReadFloat(tok, ok);
                     key.m_Rot.x = ReadFloat(tok, ok);

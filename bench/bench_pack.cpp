@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,8 +142,81 @@ void BM_ZlibInflate(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.m_sText.size());
 }
+// LoadData and plain inflation in turn in every iteration; the counter
+// "ratio" is LoadData's time over inflation's.
+void BM_LoadDataOverInflate(benchmark::State& state)
+{
+    const SFixture& f = Fixture();
+    if (!f.m_bOk)
+    {
+        state.SkipWithError("cannot make the test pack");
+        return;
+    }
+    std::vector<unsigned char> out(f.m_sText.size());
+    double load = 0, inflation = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<IData> data = CPackReader::LoadData(EntryName);
+        benchmark::DoNotOptimize(data.get());
+        data.reset();
+        auto t1 = std::chrono::steady_clock::now();
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        inflateInit2(&z, -MAX_WBITS);
+        z.next_in = const_cast<unsigned char*>(f.m_Stream.data());
+        z.avail_in = static_cast<uInt>(f.m_Stream.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+        auto t2 = std::chrono::steady_clock::now();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        inflation += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = load / inflation;
+}
+
+// The traditional zip decryption alone, over as many bytes as the entry's
+// raw data.
+void BM_Decrypt(benchmark::State& state)
+{
+    const SFixture& f = Fixture();
+    if (!f.m_bOk)
+    {
+        state.SkipWithError("cannot make the test pack");
+        return;
+    }
+    std::vector<unsigned char> bytes(f.m_Stream);
+    for (auto _ : state)
+    {
+        CZipCrypt crypt(PackPassword());
+        crypt.Decrypt(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+
+// The CRC-32 check alone, over the entry's content.
+void BM_Crc(benchmark::State& state)
+{
+    const SFixture& f = Fixture();
+    if (!f.m_bOk)
+    {
+        state.SkipWithError("cannot make the test pack");
+        return;
+    }
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(f.m_sText.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZipCrc32(text, f.m_sText.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.m_sText.size());
+}
 }  // namespace
 
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataOverInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 CDrawer::CDrawer()
     : m_dFilteredTime(0), m_dFilteredFrameTime(0), m_dTime(0), m_dFrameTime(0), m_dLastTime(0),
@@ -86,12 +89,24 @@ bool CDrawer::InitScene()
     if (!m_CameraSeq.Load("models/camera.ani"))
         return false;
 
+    // The load's big temporary buffers (the canyon's text, decoded images,
+    // the vertex array now in its buffer object) are freed; hand the pages
+    // they leave in the heap back to the system.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     m_dTime = 0;
     m_dLastTime = ::GetTime();
     return true;
 }
 
 void CDrawer::Draw()
+{
+    AdvanceClocks();
+    DrawScene();
+}
+
+void CDrawer::AdvanceClocks()
 {
     double now = ::GetTime();
     m_dFrameTime = now - m_dLastTime;
@@ -102,20 +117,17 @@ void CDrawer::Draw()
     if (m_dFilteredFrameTime > 0.1)
         m_dFilteredFrameTime = 0.1;
     m_dFilteredTime += m_dFilteredFrameTime;
-
-    DrawScene();
 }
 
 void CDrawer::Done()
 {
     // Models go first, and also when the scene never came up: a failed load
-    // may have loaded a model, whose textures are released below.
+    // may have loaded a model, whose textures are released below. The
+    // terrain may hold a vertex buffer even when a later part of the scene
+    // failed to load.
     m_ModelManager.Clear();
-    if (m_bInitialized)
-    {
-        m_Terrain.Done();
-        m_bInitialized = false;
-    }
+    m_Terrain.Done();
+    m_bInitialized = false;
     // The registry is emptied last, and also when the scene never came up:
     // a failed load or the error picture made textures too.
     _ReleaseTextures();

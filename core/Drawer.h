@@ -25,7 +25,9 @@ public:
 
     bool Init(const SCONFIG* config);
     bool InitScene();
+    // One frame: AdvanceClocks, then DrawScene.
     void Draw();
+    void AdvanceClocks();
     void Done();
 
     // ISys, in slot order.
@@ -76,6 +78,9 @@ public:
     const CPtero& CameraPtero() const { return m_CameraPtero; }
     const CPtero& Ptero(int i) const { return m_Pteros[i]; }
     float FlareVisibility() const { return m_fFlareVisibility; }
+    const CTerrain& Terrain() const { return m_Terrain; }
+    unsigned int SkyTexture() const { return m_nSkyTexture; }
+    unsigned int FogTexture() const { return m_nFogTexture; }
 
 private:
     void _MoveListener(const math::vector& eye, const math::vector& at, const math::vector& up);

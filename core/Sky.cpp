@@ -23,6 +23,23 @@ constexpr float kRingAbove = 80.0f;
 constexpr int kRingSegments = 31;
 constexpr float kFogGrey = 0.7f;
 
+// Saves the enable flags, and for drawing behind the scene also the depth
+// state and range, which it sets to "at the far plane, where nothing is".
+void BeginLayer(bool behindScene)
+{
+    if (!behindScene)
+    {
+        glPushAttrib(GL_ENABLE_BIT);
+        glDisable(GL_DEPTH_TEST);
+        return;
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDepthRange(1.0, 1.0);
+}
+
 // The quotient is formed in double, its fraction in single precision.
 float Phase(double t, double period)
 {
@@ -36,11 +53,11 @@ SSkyPhases SkyPhases(double t)
     return SSkyPhases{Phase(t, 70.0), Phase(t, 40.0), Phase(t, 32.345)};
 }
 
-void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int sky, unsigned int cloud)
+void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int sky, unsigned int cloud,
+                 bool behindScene)
 {
-    glPushAttrib(GL_ENABLE_BIT);
+    BeginLayer(behindScene);
     glDisable(GL_FOG);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
@@ -77,10 +94,9 @@ void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int
     glPopAttrib();
 }
 
-void DrawFogRing(const math::vector& eye)
+void DrawFogRing(const math::vector& eye, bool behindScene)
 {
-    glPushAttrib(GL_ENABLE_BIT);
-    glDisable(GL_DEPTH_TEST);
+    BeginLayer(behindScene);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

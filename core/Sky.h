@@ -1,6 +1,8 @@
 // The sky around the eye: a two-layer scrolling cone and the grey fog ring
-// at the horizon. Both are drawn without depth, so everything after covers
-// them.
+// at the horizon. Either drawn first without depth, so that everything after
+// covers them, or drawn behind the scene: after the opaque objects, at the
+// far plane and only where the depth buffer still holds the cleared far
+// value, which gives the same picture without texturing covered pixels.
 #pragma once
 
 #include "anim/Math.h"
@@ -19,10 +21,11 @@ SSkyPhases SkyPhases(double t);
 // carries the sky (modulated, current colour white), unit 1 the cloud layer
 // laid over by its alpha (GL_DECAL). Leaves unit 0 active, both units bound
 // and disabled, unit 1 in GL_DECAL; the enable flags are restored.
-void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int sky, unsigned int cloud);
+void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int sky, unsigned int cloud,
+                 bool behindScene = false);
 
 // Strip of radius 300 from 50 below to 80 above the eye, grey 0.7, opaque at
 // the bottom and clear at the top, blended (GL_SRC_ALPHA,
 // GL_ONE_MINUS_SRC_ALPHA). Leaves that blend function and the colour of the
 // top edge; the enable flags are restored.
-void DrawFogRing(const math::vector& eye);
+void DrawFogRing(const math::vector& eye, bool behindScene = false);

@@ -25,6 +25,8 @@ bool DecodeTga(const unsigned char* bytes, size_t size, SImage& image);
 // otherwise TGA (which has no signature).
 bool DecodeImage(const unsigned char* bytes, size_t size, SImage& image);
 
-// Decodes and uploads a new texture with SOIL (with mipmaps when asked).
-// 0 when the image cannot be decoded.
+// A new texture from decoded texels, with SOIL's mipmaps when asked; 0 when
+// SOIL refuses the image.
+unsigned int UploadImage(const SImage& image, bool mipmaps);
+// Decodes and uploads a new texture; 0 when the image cannot be decoded.
 unsigned int CreateImageTexture(const unsigned char* bytes, size_t size, bool mipmaps);

@@ -24,6 +24,7 @@ public:
         m_pData = data;
         m_nSize = size;
         m_nPos = 0;
+        m_nLen = 0;
         m_szToken[0] = 0;
     }
 
@@ -34,32 +35,48 @@ public:
     {
         if (!m_pData)
             return false;
-        while (m_nPos < m_nSize && _IsSeparator(m_pData[m_nPos]))
-            ++m_nPos;
-        if (m_nPos >= m_nSize)
+        // Works on locals: stores into the char buffer could alias the
+        // members and would force them back to memory at every byte.
+        const unsigned char* p = m_pData + m_nPos;
+        const unsigned char* const end = m_pData + m_nSize;
+        while (p < end && _IsSeparator(*p))
+            ++p;
+        if (p >= end)
+        {
+            m_nPos = m_nSize;
             return false;
+        }
 
         // The separator that ends the token is consumed with it.
         uint32_t nLen = 0;
-        while (m_nPos < m_nSize)
+        char* const out = m_szToken;
+        while (p < end)
         {
-            const unsigned char c = m_pData[m_nPos++];
+            const unsigned char c = *p++;
             if (_IsSeparator(c))
                 break;
             if (nLen == N - 1)
             {
+                m_nPos = static_cast<uint32_t>(p - m_pData);
                 m_szToken[0] = 0;
+                m_nLen = 0;
                 return false;
             }
-            m_szToken[nLen++] = static_cast<char>(c);
+            out[nLen++] = static_cast<char>(c);
         }
-        m_szToken[nLen] = 0;
+        out[nLen] = 0;
+        m_nPos = static_cast<uint32_t>(p - m_pData);
+        m_nLen = nLen;
         return true;
     }
 
     // The last token read, zero-terminated; valid until the next GetToken.
     // A zero byte inside a token cuts this text short.
     const char* Token() const { return m_szToken; }
+
+    // Bytes in the last token read (up to a zero byte inside it, if any,
+    // Token() ends earlier).
+    uint32_t Length() const { return m_nLen; }
 
     // Index of the next byte to read.
     uint32_t Position() const { return m_nPos; }
@@ -72,5 +89,6 @@ private:
     const unsigned char* m_pData = nullptr;
     uint32_t m_nSize = 0;
     uint32_t m_nPos = 0;
+    uint32_t m_nLen = 0;
     char m_szToken[N];
 };

@@ -19,7 +19,6 @@ public:
     static const size_t HeaderSize = 12;
 
 private:
-    unsigned char _StreamByte() const;
     void _UpdateKeys(unsigned char plain);
 
     uint32_t m_nKeys[3];

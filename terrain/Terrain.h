@@ -1,7 +1,10 @@
 // CTerrain: the canyon. One static triangle mesh read from a text file in the
 // pack, textured per face with a base texture, a precomputed shadow page and a
-// tiled detail texture, drawn in batches from one interleaved vertex array,
-// and tested against rays through a process-wide 50 x 50 grid.
+// tiled detail texture, drawn in batches from one interleaved vertex array
+// (uploaded once into a buffer object), and tested against rays through a
+// process-wide 50 x 50 grid. For drawing, every batch is cut further by a
+// 50 x 50 grid of its own, so that a frame sends only the cells that can lie
+// inside the view, nearest first.
 #pragma once
 
 #include "anim/Math.h"
@@ -67,7 +70,8 @@ public:
     bool Load(const char* name, ISys* sys);
     // The same from a blob already read (owned, released before returning).
     bool Load(std::unique_ptr<IData> blob, ISys* sys);
-    // The textures belong to the director's registry: nothing to release.
+    // Releases the vertex buffer (context current); the textures belong to
+    // the director's registry.
     void Done();
     // Draws every visible batch; the caller has set matrices, colour and fog.
     void Draw();
@@ -80,7 +84,9 @@ public:
     const std::vector<SVertex>& Vertices() const { return m_Vertices; }
     const std::vector<SBatch>& Batches() const { return m_Batches; }
     const std::vector<SFace*>& SortedFaces() const { return m_SortedFaces; }
-    const std::vector<SCustomVertex>& DrawVertices() const { return m_DrawVertices; }
+    // The interleaved array as drawn: read back from the buffer object when
+    // the client copy was released after the upload.
+    std::vector<SCustomVertex> ReadDrawVertices() const;
     unsigned int DetailTexture() const { return m_nDetailTexture; }
     bool IsDetail() const { return m_bDetail; }
 
@@ -90,7 +96,12 @@ private:
     void _ClearDrawLists();
     void _TraceInit();
     bool _SetupModel();
+    void _SortFaces();
     void _FindShadowTC();
+    void _SortBatchesByCell();
+    void _BuildDrawVertices(SCustomVertex* array) const;
+    void _MakeDrawVertices();
+    void _SelectCells();
 
     unsigned int m_nDetailTexture;
     bool m_bDetail;
@@ -100,11 +111,33 @@ private:
     std::vector<SVertex> m_Vertices;
     std::vector<SBatch> m_Batches;
     std::vector<SFace*> m_SortedFaces;
-    std::vector<SCustomVertex> m_DrawVertices;
+    std::vector<SCustomVertex> m_DrawVertices;  // empty while m_nVertexBuffer holds the array
     ISys* m_pSys;
+
+    // Drawing cells: the faces of each batch are ordered by the cell of
+    // their centre, so that each (batch, cell) pair is one run of vertices.
+    struct SCellRun
+    {
+        int m_nFirst;  // first vertex in the draw array
+        int m_nCount;  // vertices
+        int m_nBatch;
+    };
+    unsigned int m_nVertexBuffer = 0;          // 0: draw from m_DrawVertices
+    size_t m_nDrawVertexCount = 0;
+    std::vector<SCellRun> m_CellRuns;          // grouped by cell
+    std::vector<int> m_CellFirstRun;           // per cell, then one past the end
+    std::vector<float> m_CellBounds;           // per cell: min x y z, max x y z
+    std::vector<int> m_BatchFirstSlot;         // per batch: its part of the slots below
+    // Per-frame scratch, sized at load so that drawing allocates nothing.
+    std::vector<int> m_VisibleCells;
+    std::vector<float> m_CellDepth;
+    std::vector<int> m_BatchSlotsUsed;
+    std::vector<int> m_SlotFirst;              // glMultiDrawArrays first / count
+    std::vector<int> m_SlotCount;
 };
 
-// qsort comparison over m_SortedFaces: by shader index, then shadow index.
+// The drawing order of faces as a qsort comparison over m_SortedFaces: by
+// shader index, then shadow index.
 int _FaceSortCallback(const void* pa, const void* pb);
 
 // Moller-Trumbore, single precision: a hit from the front side of A, B, C

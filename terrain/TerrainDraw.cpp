@@ -1,14 +1,18 @@
-// CTerrain::Draw: the whole canyon from one client-side vertex array, one
-// glDrawArrays per batch, base texture on unit 0 times the shadow page on
-// unit 1 times, with a third unit, the tiled detail texture on unit 2.
+// CTerrain::Draw: the canyon from its buffer object, one glMultiDrawArrays
+// per batch over the cells that can be seen, base texture on unit 0 times the
+// shadow page on unit 1 times, with a third unit, the tiled detail texture on
+// unit 2.
 //
 // The multitexture calls are the OpenGL 1.3 names of the ARB extension's
 // entry points (same tokens, same behaviour): the GL dispatch library links
 // the core names directly.
+#define GL_GLEXT_PROTOTYPES
 #include "terrain/Terrain.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <cstddef>
+#include <cstdint>
 
 void CTerrain::Draw()
 {
@@ -35,27 +39,36 @@ void CTerrain::Draw()
         glBindTexture(GL_TEXTURE_2D, m_nDetailTexture);
     }
 
+    // Offsets into the buffer object, or addresses in the client copy.
     const GLsizei stride = sizeof(SCustomVertex);
-    const SCustomVertex* base = m_DrawVertices.data();
+    const uintptr_t base = m_nVertexBuffer ? 0 : reinterpret_cast<uintptr_t>(m_DrawVertices.data());
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    if (m_nVertexBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, m_nVertexBuffer);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, base ? base->m_Pos : nullptr);
+    glVertexPointer(3, GL_FLOAT, stride, at(offsetof(SCustomVertex, m_Pos)));
     glClientActiveTexture(GL_TEXTURE0_ARB);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base ? base->m_BaseTC : nullptr);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(SCustomVertex, m_BaseTC)));
     glClientActiveTexture(GL_TEXTURE1_ARB);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base ? base->m_ShadowTC : nullptr);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(SCustomVertex, m_ShadowTC)));
     if (m_bDetail)
     {
         glClientActiveTexture(GL_TEXTURE2_ARB);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, base ? base->m_DetailTC : nullptr);
+        glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(SCustomVertex, m_DetailTC)));
     }
+    if (m_nVertexBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    _SelectCells();
 
     const int nShaders = static_cast<int>(m_Shaders.size());
     const int nShadows = static_cast<int>(m_Shadows.size());
-    for (const SBatch& b : m_Batches)
+    for (size_t i = 0; i < m_Batches.size(); ++i)
     {
+        const SBatch& b = m_Batches[i];
         if (b.m_nShader >= 0 && b.m_nShader < nShaders)
         {
             if (m_Shaders[b.m_nShader].m_bHidden)
@@ -69,8 +82,11 @@ void CTerrain::Draw()
             glActiveTexture(GL_TEXTURE1_ARB);
             glBindTexture(GL_TEXTURE_2D, m_Shadows[b.m_nShadow].m_nTexture);
         }
-        if (b.m_nLastFace >= b.m_nFirstFace)
-            glDrawArrays(GL_TRIANGLES, 3 * b.m_nFirstFace, 3 * (b.m_nLastFace + 1 - b.m_nFirstFace));
+        // The textures are bound even when no cell of the batch is in view,
+        // so that the bindings left behind are those of the last batch.
+        const int first = m_BatchFirstSlot[i];
+        if (m_BatchSlotsUsed[i] > 0)
+            glMultiDrawArrays(GL_TRIANGLES, &m_SlotFirst[first], &m_SlotCount[first], m_BatchSlotsUsed[i]);
     }
 
     if (m_bDetail)

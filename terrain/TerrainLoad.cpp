@@ -1,12 +1,16 @@
 // CTerrain's lifecycle and the parse of the terrain text format: sections
 // "shaders", "shadows", "vertices", "faces" and "shadowfaces" in any order,
 // each opened by "{" and closed by "}" where the next entry would begin.
+#define GL_GLEXT_PROTOTYPES
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
+#include "resources/Numbers.h"
 #include "resources/PackReader.h"
 #include "resources/Tokenizer.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <cstdlib>
 #include <memory>
 #include <strings.h>
@@ -21,12 +25,23 @@ bool IsKeyword(const TTokenizer& tok, const char* keyword)
     return strcasecmp(tok.Token(), keyword) == 0;
 }
 
+// A brace has no letter case: the token is the brace alone.
+bool IsBrace(const TTokenizer& tok, char brace)
+{
+    return tok.Token()[0] == brace && tok.Token()[1] == 0;
+}
+
+float TokenFloat(const TTokenizer& tok)
+{
+    return ReadFloat(tok.Token(), tok.Length());
+}
+
 // Reads the next token of an entry; false when the data ends inside it.
 bool NextInt(TTokenizer& tok, int& value)
 {
     if (!tok.GetToken())
         return false;
-    value = std::atoi(tok.Token());
+    value = ReadInt(tok.Token());
     return true;
 }
 
@@ -34,14 +49,14 @@ bool NextFloat(TTokenizer& tok, float& value)
 {
     if (!tok.GetToken())
         return false;
-    value = static_cast<float>(std::atof(tok.Token()));
+    value = TokenFloat(tok);
     return true;
 }
 
 // After a section keyword: the token "{" must follow.
 bool OpenSection(TTokenizer& tok)
 {
-    return tok.GetToken() && IsKeyword(tok, "{");
+    return tok.GetToken() && IsBrace(tok, '{');
 }
 
 // Takes the first token of the next entry; closed is set on "}".
@@ -49,7 +64,7 @@ bool NextEntry(TTokenizer& tok, bool& closed)
 {
     if (!tok.GetToken())
         return false;
-    closed = IsKeyword(tok, "}");
+    closed = IsBrace(tok, '}');
     return true;
 }
 
@@ -83,7 +98,7 @@ bool ReadVertices(TTokenizer& tok, std::vector<CTerrain::SVertex>& list)
         if (closed)
             return true;
         CTerrain::SVertex v;
-        v.m_Pos.x = static_cast<float>(std::atof(tok.Token()));
+        v.m_Pos.x = TokenFloat(tok);
         float normal[3], u, v0;
         int unused;
         if (!NextFloat(tok, v.m_Pos.y) || !NextFloat(tok, v.m_Pos.z) || !NextFloat(tok, normal[0]) ||
@@ -108,7 +123,7 @@ bool ReadFaces(TTokenizer& tok, std::vector<CTerrain::SFace>& list)
         if (closed)
             return true;
         CTerrain::SFace f = {};
-        f.m_nIndices[0] = std::atoi(tok.Token());
+        f.m_nIndices[0] = ReadInt(tok.Token());
         if (!NextInt(tok, f.m_nIndices[1]) || !NextInt(tok, f.m_nIndices[2]) || !NextInt(tok, f.m_nShader))
             return false;
         f.m_nShadow = -1;
@@ -129,7 +144,7 @@ bool ReadShadowFaces(TTokenizer& tok, std::vector<CTerrain::SFace>& faces)
             return false;
         if (closed)
             return true;
-        int tileX = std::atoi(tok.Token()), tileY, shadow;
+        int tileX = ReadInt(tok.Token()), tileY, shadow;
         if (!NextInt(tok, tileY) || !NextInt(tok, shadow))
             return false;
         if (n < faces.size())
@@ -147,7 +162,14 @@ CTerrain::CTerrain() : m_nDetailTexture(0), m_bDetail(true), m_pSys(nullptr) {}
 
 CTerrain::~CTerrain() {}
 
-void CTerrain::Done() {}
+// The textures belong to the director's registry; the vertex buffer is the
+// terrain's own and goes while the context is current.
+void CTerrain::Done()
+{
+    if (m_nVertexBuffer)
+        glDeleteBuffers(1, &m_nVertexBuffer);
+    m_nVertexBuffer = 0;
+}
 
 bool CTerrain::Load(const char* name, ISys* sys)
 {
@@ -188,6 +210,12 @@ void CTerrain::_ClearDrawLists()
     m_Batches.clear();
     m_SortedFaces.clear();
     m_DrawVertices.clear();
+    m_nDrawVertexCount = 0;
+    m_CellRuns.clear();
+    m_CellFirstRun.clear();
+    m_CellBounds.clear();
+    m_BatchFirstSlot.clear();
+    m_BatchSlotsUsed.clear();
 }
 
 bool CTerrain::_Parse(const unsigned char* data, unsigned int size)

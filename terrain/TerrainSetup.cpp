@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 int _FaceSortCallback(const void* pa, const void* pb)
 {
@@ -56,16 +57,30 @@ void CTerrain::_FindShadowTC()
     }
 }
 
+// The order of _FaceSortCallback (shader, then shadow page, -1 first) by a
+// counting sort: both keys are small indices, checked when the mesh was
+// read, so this takes one pass instead of n log n comparisons.
+void CTerrain::_SortFaces()
+{
+    const int pages = static_cast<int>(m_Shadows.size()) + 1;
+    std::vector<int> start(m_Shaders.size() * pages + 1, 0);
+    auto key = [pages](const SFace& f) { return f.m_nShader * pages + f.m_nShadow + 1; };
+    for (const SFace& f : m_Faces)
+        ++start[key(f) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    m_SortedFaces.assign(m_Faces.size(), nullptr);
+    for (SFace& f : m_Faces)
+        m_SortedFaces[start[key(f)]++] = &f;
+}
+
 bool CTerrain::_SetupModel()
 {
     if (m_Faces.empty())
         return false;
     _FindShadowTC();
 
-    m_SortedFaces.clear();
-    for (SFace& f : m_Faces)
-        m_SortedFaces.push_back(&f);
-    std::qsort(m_SortedFaces.data(), m_SortedFaces.size(), sizeof(SFace*), _FaceSortCallback);
+    _SortFaces();
 
     // One batch per run of equal (shader, shadow page).
     m_Batches.clear();
@@ -110,16 +125,23 @@ bool CTerrain::_SetupModel()
     if (m_bDetail)
         m_nDetailTexture = m_pSys->GetTexture("textures/details.jpg", true);
 
-    // Three corners per face in sorted order; shared vertices are repeated,
-    // since their shadow coordinates differ from face to face.
-    m_DrawVertices.resize(m_SortedFaces.size() * 3);
+    _SortBatchesByCell();
+    _MakeDrawVertices();
+    return true;
+}
+
+// Three corners per face in sorted order; shared vertices are repeated,
+// since their shadow coordinates differ from face to face.
+void CTerrain::_BuildDrawVertices(SCustomVertex* array) const
+{
+    const int n = static_cast<int>(m_SortedFaces.size());
     for (int k = 0; k < n; ++k)
     {
         const SFace& f = *m_SortedFaces[k];
         for (int c = 0; c < 3; ++c)
         {
             const SVertex& v = m_Vertices[f.m_nIndices[c]];
-            SCustomVertex& out = m_DrawVertices[k * 3 + c];
+            SCustomVertex& out = array[k * 3 + c];
             out.m_Pos[0] = v.m_Pos.x;
             out.m_Pos[1] = v.m_Pos.y;
             out.m_Pos[2] = v.m_Pos.z;
@@ -131,5 +153,4 @@ bool CTerrain::_SetupModel()
             out.m_DetailTC[1] = static_cast<float>(v.m_fV * 1.7);
         }
     }
-    return true;
 }

@@ -77,6 +77,10 @@ void CTerrain::_TraceInit()
             for (int col = std::max(col0, 0); col <= std::min(col1, TRACE_GRID_SIZE - 1); ++col)
                 GridArray[row][col].push_back(static_cast<uint32_t>(i));
     }
+    // The lists stay for the life of the process: drop the slack of growth.
+    for (auto& row : GridArray)
+        for (auto& cell : row)
+            cell.shrink_to_fit();
 }
 
 bool CTerrain::TraceRay(const math::vector& start, const math::vector& dir)

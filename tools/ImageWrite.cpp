@@ -1,8 +1,30 @@
-// stb_image_write into growable buffers.
+// stb_image_write into growable buffers. PNG data is deflated by zlib at
+// its best level rather than by stb's own small compressor: the files come
+// out much smaller, and so cheaper to decrypt and inflate at every load.
 #include "tools/ImageWrite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <zlib.h>
+
+namespace
+{
+unsigned char* ZlibCompress(unsigned char* data, int size, int* outSize, int)
+{
+    uLongf bound = compressBound(static_cast<uLong>(size));
+    unsigned char* out = static_cast<unsigned char*>(std::malloc(bound));
+    if (!out || compress2(out, &bound, data, static_cast<uLong>(size), Z_BEST_COMPRESSION) != Z_OK)
+    {
+        std::free(out);
+        return nullptr;
+    }
+    *outSize = static_cast<int>(bound);
+    return out;
+}
+}  // namespace
+
+#define STBIW_ZLIB_COMPRESS ZlibCompress
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

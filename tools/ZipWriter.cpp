@@ -1,10 +1,13 @@
-// Zip output through minizip's raw mode.
+// Zip output through minizip's raw mode: every entry encrypted, deflated
+// unless it is an image that is compressed already (then stored).
 #include "tools/ZipWriter.h"
 
 #include "resources/ZipCrypt.h"
 #include "tools/Noise.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string>
 #include <minizip/zip.h>
 #include <zlib.h>
 
@@ -26,11 +29,27 @@ bool DeflateRaw(const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
     return rc == Z_STREAM_END;
 }
 
+// PNG and JPEG files are compressed already: a second deflate gains next to
+// nothing and costs an inflation at every load.
+bool IsCompressedImage(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "png" || ext == "jpg" || ext == "jpeg";
+}
+
 bool AddEntry(zipFile zf, const SPackEntry& e, const char* password)
 {
     uint32_t crc = ZipCrc32(e.data.data(), e.data.size());
+    const bool store = IsCompressedImage(e.name);
     std::vector<uint8_t> packed;
-    if (!DeflateRaw(e.data, &packed))
+    if (store)
+        packed = e.data;
+    else if (!DeflateRaw(e.data, &packed))
         return false;
 
     // Encryption header: eleven bytes derived from the entry, then the CRC's
@@ -52,7 +71,8 @@ bool AddEntry(zipFile zf, const SPackEntry& e, const char* password)
     fi.tmz_date.tm_hour = 12;
     fi.dosDate = 0;
     fi.external_fa = 0100644u << 16;
-    if (zipOpenNewFileInZip4(zf, e.name.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1, -MAX_WBITS, 8,
+    if (zipOpenNewFileInZip4(zf, e.name.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, store ? 0 : Z_DEFLATED,
+                             store ? 0 : 9, 1, -MAX_WBITS, 8,
                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1 /* encrypted */) != ZIP_OK)
         return false;
     bool ok = zipWriteInFileInZip(zf, out.data(), static_cast<unsigned>(out.size())) == ZIP_OK;

@@ -6,6 +6,8 @@
 #include "support/ImageFiles.h"
 #include "support/PeakMemory.h"
 
+#include <SOIL/SOIL.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,5 +341,60 @@ TEST(ImageUpload, TexelsReachTheTexture)
 
     TBytes broken = {0x89, 'P', 'N', 'G'};
     EXPECT_EQ(CreateImageTexture(broken.data(), broken.size(), true), 0u);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Our mipmaps are SOIL's to the byte: every level of random images of each
+// channel count and of square, wide and tall power-of-two shapes, read back
+// from both textures. Other sizes go through SOIL itself.
+TEST(ImageUpload, MipmapsEqualSoilsOwn)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    uint32_t seed = 12345u;
+    const int shapes[][2] = {{64, 64}, {128, 8}, {4, 32}, {1, 16}, {2, 2}, {1, 1}, {12, 20}, {7, 3}};
+    for (int channels = 1; channels <= 4; ++channels)
+        for (const auto& shape : shapes)
+        {
+            SCOPED_TRACE(std::to_string(shape[0]) + "x" + std::to_string(shape[1]) + "x" + std::to_string(channels));
+            SImage image;
+            image.m_nWidth = shape[0];
+            image.m_nHeight = shape[1];
+            image.m_nChannels = channels;
+            image.m_Pixels.resize(static_cast<size_t>(shape[0]) * shape[1] * channels);
+            for (unsigned char& b : image.m_Pixels)
+                b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
+
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            const unsigned int soil = SOIL_create_OGL_texture(image.m_Pixels.data(), shape[0], shape[1], channels,
+                                                              SOIL_CREATE_NEW_ID, SOIL_FLAG_MIPMAPS);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            const unsigned int ours = UploadImage(image, true);
+            ASSERT_NE(soil, 0u);
+            ASSERT_NE(ours, 0u);
+            for (int level = 0;; ++level)
+            {
+                GLint w[2] = {0, 0}, h[2] = {0, 0};
+                TBytes texels[2];
+                const unsigned int textures[2] = {soil, ours};
+                for (int t = 0; t < 2; ++t)
+                {
+                    glBindTexture(GL_TEXTURE_2D, textures[t]);
+                    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w[t]);
+                    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h[t]);
+                    texels[t].resize(static_cast<size_t>(w[t]) * h[t] * 4);
+                    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                    if (w[t] > 0)
+                        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels[t].data());
+                }
+                ASSERT_EQ(w[0], w[1]) << "level " << level;
+                ASSERT_EQ(h[0], h[1]) << "level " << level;
+                if (w[0] == 0)
+                    break;
+                EXPECT_EQ(texels[0], texels[1]) << "level " << level;
+            }
+            glDeleteTextures(1, &soil);
+            glDeleteTextures(1, &ours);
+        }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

@@ -81,6 +81,9 @@ TEST_F(TerrainTest, FailsWithoutServicesOrEntry)
     ASSERT_TRUE(LoadText(S + V + F));
     EXPECT_FALSE(m_Terrain.Load("models/canyon.smd", nullptr));
     EXPECT_FALSE(m_Terrain.Load("models/nothing.smd", &m_Sys));
+    m_Terrain.Draw();  // after a failed load, and never loaded: nothing to draw
+    CTerrain fresh;
+    fresh.Draw();
 }
 
 // A failed load after a good one leaves nothing to draw: the sorted faces,
@@ -109,7 +112,7 @@ TEST_F(TerrainTest, FailedLoadAfterAGoodOneLeavesNothingToDraw)
         EXPECT_FALSE(LoadText(text));
         EXPECT_TRUE(m_Terrain.SortedFaces().empty());
         EXPECT_TRUE(m_Terrain.Batches().empty());
-        EXPECT_TRUE(m_Terrain.DrawVertices().empty());
+        EXPECT_TRUE(m_Terrain.ReadDrawVertices().empty());
         m_Terrain.Draw();
     }
 }

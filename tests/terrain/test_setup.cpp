@@ -31,9 +31,11 @@ TEST_F(TerrainTest, SortsFacesIntoBatchesByShaderThenShadow)
 
     // Three draw vertices per sorted face, in corner order, from that face.
     const auto& sorted = m_Terrain.SortedFaces();
-    const auto& draw = m_Terrain.DrawVertices();
+    const auto& draw = m_Terrain.ReadDrawVertices();
     ASSERT_EQ(sorted.size(), 4u);
     ASSERT_EQ(draw.size(), 12u);
+    for (size_t k = 1; k < sorted.size(); ++k)
+        EXPECT_LE(_FaceSortCallback(&sorted[k - 1], &sorted[k]), 0) << k;
     for (size_t k = 0; k < sorted.size(); ++k)
         for (int c = 0; c < 3; ++c)
         {
@@ -98,7 +100,7 @@ TEST_F(TerrainTest, DetailCoordinatesScaleTheBaseOnes)
 {
     // File u = 0, v = 0.5 are stored as 1 and 0.5.
     ASSERT_TRUE(LoadText(S + "vertices {\n 0 0 0 0 0 1 0 0.5 0\n 300 0 0 0 0 1 0 0.5 0\n 0 300 0 0 0 1 0 0.5 0\n}\n" + F));
-    const CTerrain::SCustomVertex& d = m_Terrain.DrawVertices()[0];
+    const CTerrain::SCustomVertex d = m_Terrain.ReadDrawVertices()[0];
     EXPECT_FLOAT_EQ(d.m_BaseTC[0], 1.0f);
     EXPECT_FLOAT_EQ(d.m_BaseTC[1], 0.5f);
     EXPECT_FLOAT_EQ(d.m_DetailTC[0], 1.7f);
