@@ -8,52 +8,14 @@
 
 #include "core/ISys.h"
 #include "resources/PackReader.h"
-#include "resources/Tokenizer.h"
+#include "resources/TextSections.h"
 
 #include <cstdlib>
 #include <memory>
-#include <strings.h>
 
 namespace
 {
-typedef TSimpleTokenizer<256u> TTokenizer;
-
-bool IsWord(const TTokenizer& tok, const char* word)
-{
-    return strcasecmp(tok.Token(), word) == 0;
-}
-
-// The next token of an entry; false when the data ends inside the entry.
-bool NextFloat(TTokenizer& tok, float& value)
-{
-    if (!tok.GetToken())
-        return false;
-    value = static_cast<float>(std::atof(tok.Token()));
-    return true;
-}
-
-bool NextInt(TTokenizer& tok, int& value)
-{
-    if (!tok.GetToken())
-        return false;
-    value = std::atoi(tok.Token());
-    return true;
-}
-
-// After a section keyword "{" must follow; then each entry's first token is
-// taken, and "}" there closes the section.
-bool OpenSection(TTokenizer& tok)
-{
-    return tok.GetToken() && IsWord(tok, "{");
-}
-
-bool NextEntry(TTokenizer& tok, bool& closed)
-{
-    if (!tok.GetToken())
-        return false;
-    closed = IsWord(tok, "}");
-    return true;
-}
+using namespace textsections;
 
 bool ReadShaders(TTokenizer& tok, std::vector<CModel::SShader>& list)
 {
@@ -80,7 +42,7 @@ bool ReadVertices(TTokenizer& tok, std::vector<CModel::SVertex>& list)
         if (closed)
             return true;
         CModel::SVertex v;
-        v.m_Pos.x = static_cast<float>(std::atof(tok.Token()));
+        v.m_Pos.x = TokenFloat(tok);
         float v0 = 0.0f;
         if (!NextFloat(tok, v.m_Pos.y) || !NextFloat(tok, v.m_Pos.z) || !NextFloat(tok, v.m_Normal.x) ||
             !NextFloat(tok, v.m_Normal.y) || !NextFloat(tok, v.m_Normal.z) || !NextFloat(tok, v.m_fU) ||
@@ -102,7 +64,7 @@ bool ReadFaces(TTokenizer& tok, std::vector<CModel::SFace>& list)
         if (closed)
             return true;
         CModel::SFace f;
-        f.m_nIndices[0] = std::atoi(tok.Token());
+        f.m_nIndices[0] = ReadInt(tok.Token());
         if (!NextInt(tok, f.m_nIndices[1]) || !NextInt(tok, f.m_nIndices[2]) || !NextInt(tok, f.m_nShader))
             return false;
         list.push_back(f);
@@ -145,19 +107,19 @@ bool CModel::_Parse(const unsigned char* data, uint32_t size)
     bool bShaders = false, bVertices = false, bFaces = false;
     while (tok.GetToken())
     {
-        if (IsWord(tok, "shaders"))
+        if (IsKeyword(tok, "shaders"))
         {
             if (!ReadShaders(tok, m_Shaders))
                 return false;
             bShaders = true;
         }
-        else if (IsWord(tok, "vertices"))
+        else if (IsKeyword(tok, "vertices"))
         {
             if (!ReadVertices(tok, m_Vertices))
                 return false;
             bVertices = true;
         }
-        else if (IsWord(tok, "faces"))
+        else if (IsKeyword(tok, "faces"))
         {
             if (!ReadFaces(tok, m_Faces))
                 return false;

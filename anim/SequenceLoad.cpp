@@ -6,26 +6,19 @@
 // block is read.
 #include "anim/Sequence.h"
 
-#include "resources/Numbers.h"
-#include "resources/Tokenizer.h"
+#include "resources/TextSections.h"
 
-#include <cstdlib>
 #include <strings.h>
 #include <utility>
 
 namespace
 {
-typedef TSimpleTokenizer<256u> TTokenizer;
-
-bool IsWord(const TTokenizer& tok, const char* word)
-{
-    return strcasecmp(tok.Token(), word) == 0;
-}
+using namespace textsections;
 
 // Reads the next token and checks it against a keyword.
 bool Expect(TTokenizer& tok, const char* word)
 {
-    return tok.GetToken() && IsWord(tok, word);
+    return tok.GetToken() && IsKeyword(tok, word);
 }
 
 float ReadFloat(TTokenizer& tok, bool& ok)
@@ -35,7 +28,7 @@ float ReadFloat(TTokenizer& tok, bool& ok)
         ok = false;
         return 0.0f;
     }
-    return ::ReadFloat(tok.Token());
+    return TokenFloat(tok);
 }
 }  // namespace
 
@@ -65,7 +58,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
     bool bAnimation = false;
     while (tok.GetToken())
     {
-        if (IsWord(tok, "bones"))
+        if (IsKeyword(tok, "bones"))
         {
             if (!Expect(tok, "{"))
                 return false;
@@ -73,7 +66,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
             {
                 if (!tok.GetToken())
                     return false;
-                if (IsWord(tok, "}"))
+                if (IsKeyword(tok, "}"))
                     break;
                 // The first token of an entry is an ignored identifier.
                 SBone bone;
@@ -90,7 +83,7 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
             }
             bBones = true;
         }
-        else if (IsWord(tok, "animation"))
+        else if (IsKeyword(tok, "animation"))
         {
             if (!Expect(tok, "{"))
                 return false;
@@ -98,9 +91,9 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
             {
                 if (!tok.GetToken())
                     return false;
-                if (IsWord(tok, "}"))
+                if (IsKeyword(tok, "}"))
                     break;
-                if (!IsWord(tok, "frame"))
+                if (!IsKeyword(tok, "frame"))
                     return false;
                 if (!tok.GetToken() || !Expect(tok, "{"))  // label, then "{"
                     return false;
@@ -109,13 +102,13 @@ bool CSequence::_Parse(const unsigned char* data, uint32_t size)
                 {
                     if (!tok.GetToken())
                         return false;
-                    if (IsWord(tok, "}"))
+                    if (IsKeyword(tok, "}"))
                         break;
                     // This token is the first of six numbers; the other five
                     // are taken whatever they are.
                     bool ok = true;
                     SKey key;
-                    key.m_Pos.x = ::ReadFloat(tok.Token());
+                    key.m_Pos.x = TokenFloat(tok);
                     key.m_Pos.y = ReadFloat(tok, ok);
                     key.m_Pos.z = ReadFloat(tok, ok);
                     key.m_Rot.x = ReadFloat(tok, ok);

@@ -5,68 +5,17 @@
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
-#include "resources/Numbers.h"
 #include "resources/PackReader.h"
-#include "resources/Tokenizer.h"
+#include "resources/TextSections.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <cstdlib>
 #include <memory>
-#include <strings.h>
 
 namespace
 {
 
-typedef TSimpleTokenizer<256u> TTokenizer;
-
-bool IsKeyword(const TTokenizer& tok, const char* keyword)
-{
-    return strcasecmp(tok.Token(), keyword) == 0;
-}
-
-// A brace has no letter case: the token is the brace alone.
-bool IsBrace(const TTokenizer& tok, char brace)
-{
-    return tok.Token()[0] == brace && tok.Token()[1] == 0;
-}
-
-float TokenFloat(const TTokenizer& tok)
-{
-    return ReadFloat(tok.Token(), tok.Length());
-}
-
-// Reads the next token of an entry; false when the data ends inside it.
-bool NextInt(TTokenizer& tok, int& value)
-{
-    if (!tok.GetToken())
-        return false;
-    value = ReadInt(tok.Token());
-    return true;
-}
-
-bool NextFloat(TTokenizer& tok, float& value)
-{
-    if (!tok.GetToken())
-        return false;
-    value = TokenFloat(tok);
-    return true;
-}
-
-// After a section keyword: the token "{" must follow.
-bool OpenSection(TTokenizer& tok)
-{
-    return tok.GetToken() && IsBrace(tok, '{');
-}
-
-// Takes the first token of the next entry; closed is set on "}".
-bool NextEntry(TTokenizer& tok, bool& closed)
-{
-    if (!tok.GetToken())
-        return false;
-    closed = IsBrace(tok, '}');
-    return true;
-}
+using namespace textsections;
 
 bool ReadShaders(TTokenizer& tok, std::vector<CTerrain::SShader>& list)
 {

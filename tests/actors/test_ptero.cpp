@@ -8,7 +8,7 @@
 #include "resources/PackReader.h"
 #include "sound/SoundLayer.h"
 
-#include "support/GLTestContext.h"
+#include "support/GLSuiteTest.h"
 #include "support/TestPack.h"
 #include "support/TestSys.h"
 #include "support/WavImage.h"
@@ -56,19 +56,12 @@ std::string Burst(float amplitude)
 const char* const kOtherSounds[] = {"sound/cry8bit1.wav", "sound/cry8bit2.wav", "sound/cry8bit3.wav",
                                     "sound/wind8bit.wav", "sound/ptero8bit.wav", "sound/ptero8bit2.wav"};
 
-class PteroTest : public ::testing::Test
+class PteroTest : public TGLSuiteTest<16, 16>
 {
 protected:
-    static void SetUpTestSuite() { s_pGL = new CGLTestContext(16, 16); }
-    static void TearDownTestSuite()
-    {
-        delete s_pGL;
-        s_pGL = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_pGL->Ok());
-        s_pGL->MakeCurrent();
+        TGLSuiteTest::SetUp();
         m_Sys.m_pModels = &m_Models;
     }
     void TearDown() override
@@ -107,13 +100,11 @@ protected:
         return m_Models.m_Models[0]->GetSequence()->GetBoneMatrix(0)[12];
     }
 
-    static CGLTestContext* s_pGL;
     std::unique_ptr<CTestPack> m_pPack;
     CModelManager m_Models;
     CTestSys m_Sys;
 };
 
-CGLTestContext* PteroTest::s_pGL = nullptr;
 
 // How many values rand() gave since srand(seed): the next value is looked up
 // in the sequence the seed starts.

@@ -5,7 +5,7 @@
 #include "anim/ModelManager.h"
 #include "resources/PackReader.h"
 
-#include "support/GLTestContext.h"
+#include "support/GLSuiteTest.h"
 #include "support/TestPack.h"
 #include "support/TestSys.h"
 
@@ -54,20 +54,9 @@ std::string SquareFaces(int first, int shader)
 
 const math::vector kUp(0, 0, 1);
 
-class ModelTest : public ::testing::Test
+class ModelTest : public TGLSuiteTest<64, 64>
 {
 protected:
-    static void SetUpTestSuite() { s_pGL = new CGLTestContext(64, 64); }
-    static void TearDownTestSuite()
-    {
-        delete s_pGL;
-        s_pGL = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_pGL->Ok());
-        s_pGL->MakeCurrent();
-    }
     void TearDown() override { CPackReader::Done(); }
 
     // Puts the text into a fresh pack under kName.
@@ -106,13 +95,11 @@ protected:
         return CGLTestContext::At(pixels, 64, 32 + x, 32 + y)[0];
     }
 
-    static CGLTestContext* s_pGL;
     std::unique_ptr<CTestPack> m_pPack;
     CTestSys m_Sys;
     CModel m_Model;
 };
 
-CGLTestContext* ModelTest::s_pGL = nullptr;
 }  // namespace
 
 TEST_F(ModelTest, LoadsTheWorkedExampleAndConvertsBoundVerticesToTheirBindPose)

@@ -6,7 +6,7 @@
 #include "terrain/Terrain.h"
 #include "terrain/TraceGrid.h"
 
-#include "support/GLTestContext.h"
+#include "support/GLSuiteTest.h"
 #include "support/TestSys.h"
 #include "support/TestPack.h"
 
@@ -17,19 +17,12 @@
 
 // One OpenGL context for the whole suite; every test loads through a pack
 // holding "models/canyon.smd".
-class TerrainTest : public ::testing::Test
+class TerrainTest : public TGLSuiteTest<64, 64>
 {
 protected:
-    static void SetUpTestSuite() { s_pGL = new CGLTestContext(64, 64); }
-    static void TearDownTestSuite()
-    {
-        delete s_pGL;
-        s_pGL = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_pGL->Ok());
-        s_pGL->MakeCurrent();
+        TGLSuiteTest::SetUp();
         // A fresh grid per test: the grid is kept across loads with the same
         // number of faces, and the fixtures here differ in shape.
         TraceIDArray.clear();
@@ -48,13 +41,11 @@ protected:
         return m_Terrain.Load("models/canyon.smd", &m_Sys);
     }
 
-    static CGLTestContext* s_pGL;
     std::unique_ptr<CTestPack> m_pPack;
     CTestSys m_Sys;
     CTerrain m_Terrain;
 };
 
-inline CGLTestContext* TerrainTest::s_pGL = nullptr;
 
 // Pieces of terrain text: one upward triangle (0,0,0) (300,0,0) (0,300,0).
 inline const char* kShaders = "shaders {\n 0 rock.jpg\n}\n";
