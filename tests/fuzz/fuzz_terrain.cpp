@@ -20,7 +20,7 @@ void CheckLists(const CTerrain& terrain)
     FUZZ_CHECK(sorted.empty() || sorted.size() == faces.size());
     for (const CTerrain::SFace* f : sorted)
         FUZZ_CHECK(!faces.empty() && f >= faces.data() && f < faces.data() + faces.size());
-    FUZZ_CHECK(terrain.DrawVertices().size() == sorted.size() * 3);
+    FUZZ_CHECK(terrain.ReadDrawVertices().size() == sorted.size() * 3);
     for (const CTerrain::SBatch& b : terrain.Batches())
         FUZZ_CHECK(b.m_nFirstFace >= 0 && b.m_nFirstFace <= b.m_nLastFace &&
                    b.m_nLastFace < static_cast<int>(sorted.size()));
