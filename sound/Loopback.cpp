@@ -1,19 +1,16 @@
 // Offscreen sound: OpenAL Soft's loopback device mixes into memory only when
 // asked, so an offscreen run driven by a virtual clock can write exactly what
 // a listener would have heard, frame by frame, with no sound card.
+#include "sound/SoundDevice.h"
 #include "sound/SoundLayer.h"
 
-#include <AL/alc.h>
 #include <AL/alext.h>
 
 namespace snd
 {
-extern ALCdevice* sndDevice;
 int LoopbackRate = 0;
 bool LoopbackOpen = false;
 
-// The device sndInit opens, and the context attributes it needs: the
-// loopback device when one was asked for, else the default device.
 ALCdevice* OpenDevice(const ALCint** attributes)
 {
     *attributes = nullptr;

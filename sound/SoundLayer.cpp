@@ -3,6 +3,7 @@
 
 #include "resources/PackReader.h"
 #include "sound/Decoders.h"
+#include "sound/SoundDevice.h"
 
 #include <AL/alc.h>
 #include <cmath>
@@ -17,11 +18,6 @@ std::vector<ALuint> SourceArray;
 ALCdevice* sndDevice = nullptr;
 ALCcontext* sndContext = nullptr;
 }  // namespace snd
-
-namespace snd
-{
-ALCdevice* OpenDevice(const ALCint** attributes);
-}
 
 namespace
 {
