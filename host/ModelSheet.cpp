@@ -151,11 +151,7 @@ int RunModelSheet(const SOptions& options)
             glCullFace(GL_BACK);
             for (int i = 0; i < kRows * kColumns; ++i)
                 DrawCell(model, kSheet[i], i % kColumns, i / kColumns, centre, radius);
-            glFinish();
-            std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            if (!WritePng(options.m_RenderPath, width, height, pixels))
+            if (!WriteFramebufferPng(options.m_RenderPath, width, height))
             {
                 std::fprintf(stderr, "kestrune: cannot write %s\n", options.m_RenderPath.c_str());
                 status = 1;

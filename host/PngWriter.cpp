@@ -1,6 +1,7 @@
 // PNG output through libpng.
 #include "host/PngWriter.h"
 
+#include <GL/gl.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -55,4 +56,14 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+bool WriteFramebufferPng(const std::string& path, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return WritePng(path, width, height, pixels);
 }

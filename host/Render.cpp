@@ -10,7 +10,6 @@
 #include "host/RenderSound.h"
 #include "host/Ticker.h"
 
-#include <GL/gl.h>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -31,13 +30,6 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<uint8_t> ReadFrame(int width, int height)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
 // Whether the render's view plays sound: --sound given (renders are silent
 // otherwise) and not a preview.
 bool RenderPlaysSound(const SOptions& options)
@@ -110,7 +102,7 @@ int RunRender(const SOptions& options)
             std::snprintf(name, sizeof(name), "/frame-%06d.png", i + 1);
             path += name;
         }
-        if (!WritePng(path, options.m_nWidth, options.m_nHeight, ReadFrame(options.m_nWidth, options.m_nHeight)))
+        if (!WriteFramebufferPng(path, options.m_nWidth, options.m_nHeight))
         {
             std::fprintf(stderr, "kestrune: cannot write %s\n", path.c_str());
             status = 1;
