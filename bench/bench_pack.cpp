@@ -7,10 +7,11 @@
 
 #include "support/TestPack.h"
 
+#include "Interleaved.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,21 @@ const SFixture& Fixture()
     return s_Fixture;
 }
 
+// Plain zlib inflation of the entry's stream into out (the text's size).
+bool Inflate(const SFixture& f, unsigned char* out)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = const_cast<unsigned char*>(f.m_Stream.data());
+    z.avail_in = static_cast<uInt>(f.m_Stream.size());
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(f.m_sText.size());
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
 void BM_LoadData(benchmark::State& state)
 {
     const SFixture& f = Fixture();
@@ -123,18 +139,10 @@ void BM_ZlibInflate(benchmark::State& state)
     for (auto _ : state)
     {
         unsigned char* out = static_cast<unsigned char*>(std::malloc(f.m_sText.size()));
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = const_cast<unsigned char*>(f.m_Stream.data());
-        z.avail_in = static_cast<uInt>(f.m_Stream.size());
-        z.next_out = out;
-        z.avail_out = static_cast<uInt>(f.m_sText.size());
-        const int rc = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
+        const bool ok = Inflate(f, out);
         benchmark::DoNotOptimize(out);
         std::free(out);
-        if (rc != Z_STREAM_END)
+        if (!ok)
         {
             state.SkipWithError("inflate failed");
             return;
@@ -142,8 +150,8 @@ void BM_ZlibInflate(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.m_sText.size());
 }
-// LoadData and plain inflation in turn in every iteration; the counter
-// "ratio" is LoadData's time over inflation's.
+// LoadData and plain inflation in turn; "ratio" is LoadData's time over
+// inflation's.
 void BM_LoadDataOverInflate(benchmark::State& state)
 {
     const SFixture& f = Fixture();
@@ -153,29 +161,17 @@ void BM_LoadDataOverInflate(benchmark::State& state)
         return;
     }
     std::vector<unsigned char> out(f.m_sText.size());
-    double load = 0, inflation = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        std::unique_ptr<IData> data = CPackReader::LoadData(EntryName);
-        benchmark::DoNotOptimize(data.get());
-        data.reset();
-        auto t1 = std::chrono::steady_clock::now();
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = const_cast<unsigned char*>(f.m_Stream.data());
-        z.avail_in = static_cast<uInt>(f.m_Stream.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
-        auto t2 = std::chrono::steady_clock::now();
-        load += std::chrono::duration<double>(t1 - t0).count();
-        inflation += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["ratio"] = load / inflation;
+    RunInterleaved(
+        state, "load",
+        [] {
+            std::unique_ptr<IData> data = CPackReader::LoadData(EntryName);
+            benchmark::DoNotOptimize(data.get());
+        },
+        "inflate",
+        [&] {
+            Inflate(f, out.data());
+            benchmark::DoNotOptimize(out.data());
+        });
 }
 
 // The traditional zip decryption alone, over as many bytes as the entry's

@@ -13,9 +13,10 @@
 
 #include "support/TestPack.h"
 
+#include "Interleaved.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -263,31 +264,24 @@ void BM_LoadKeepingGrid(benchmark::State& state)
 }
 BENCHMARK(BM_LoadKeepingGrid)->Unit(benchmark::kMillisecond);
 
-// Both in turn in every iteration, so that a busy machine slows both alike:
-// the counter "ratio" is the full load's time over the entry's.
+// Both in turn; "ratio" is the full load's time over reading the entry.
 void BM_LoadOverRead(benchmark::State& state)
 {
     SFixture& f = Fixture();
     if (!Ready(state, f))
         return;
     CTerrain terrain;
-    double read = 0, load = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        std::unique_ptr<IData> blob = CPackReader::LoadData(CanyonName);
-        benchmark::DoNotOptimize(blob.get());
-        blob.reset();
-        auto t1 = std::chrono::steady_clock::now();
-        TraceIDArray.clear();
-        benchmark::DoNotOptimize(terrain.Load(CanyonName, &f.m_Sys));
-        auto t2 = std::chrono::steady_clock::now();
-        read += std::chrono::duration<double>(t1 - t0).count();
-        load += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["read_ms"] = 1000.0 * read / state.iterations();
-    state.counters["load_ms"] = 1000.0 * load / state.iterations();
-    state.counters["ratio"] = load / read;
+    RunInterleaved(
+        state, "load",
+        [&] {
+            TraceIDArray.clear();
+            benchmark::DoNotOptimize(terrain.Load(CanyonName, &f.m_Sys));
+        },
+        "read",
+        [] {
+            std::unique_ptr<IData> blob = CPackReader::LoadData(CanyonName);
+            benchmark::DoNotOptimize(blob.get());
+        });
 }
 BENCHMARK(BM_LoadOverRead)->Unit(benchmark::kMillisecond);
 
