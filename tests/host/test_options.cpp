@@ -35,6 +35,9 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--volume", "101"}, "bad volume '101'"},
         {{"--volume", "-1"}, "bad volume"},
         {{"-window-id", "zz"}, "bad window id 'zz'"},
+        {{"-window-id", "0"}, "window id '0' is no window"},
+        {{"-window-id", "0x0"}, "window id '0x0' is no window"},
+        {{"--battery-fps", "0"}, "bad battery-fps '0' (expected 1 to 60)"},
         {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
         {{"-window", "-root"}, "exclude each other"},
         {{"--configure", "-window-id", "0x20"}, "exclude each other"},
@@ -76,6 +79,11 @@ TEST(Options, XScreenSaverStyleAndOwnModes)
     EXPECT_TRUE(w.m_Overrides.IsSet(0));
     EXPECT_EQ(w.m_Overrides.m_nValue[0], 0);
     EXPECT_FALSE(w.m_Overrides.IsSet(1));
+
+    SOptions b;
+    ASSERT_EQ(Parse({"-battery-fps", "20"}, b, error), kParseRun);
+    EXPECT_TRUE(b.m_Overrides.IsSet(2));
+    EXPECT_EQ(b.m_Overrides.m_nValue[2], 20);
 
     SOptions n;
     ASSERT_EQ(Parse({"--window-id", "42", "--no-preview"}, n, error), kParseRun);
