@@ -218,4 +218,16 @@ TEST(ScreenLayout, MonitorsDropMirrorsAndFallBackToTheScreen)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].width, 800);
     EXPECT_EQ(second[0].height, 600);
+
+    // A projector that mirrors the top-left part of a larger panel lies
+    // inside it: the panel's view covers it, and it passes on its primary
+    // flag, so that exactly one view is at the origin.
+    screens[0].m_Monitors = {{0, 0, 1920, 1080, false}, {0, 0, 1024, 768, true}, {1920, 0, 1280, 1024, false}};
+    CScreenLayout mirrored(screens);
+    std::vector<SMonitor> kept = mirrored.Monitors(0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].width, 1920);
+    EXPECT_TRUE(kept[0].m_bPrimary);
+    EXPECT_EQ(kept[1].x, 1920);
+    EXPECT_EQ(mirrored.GlobalFrame(0, 1920, 0, 1280, 1024).x, 1920);
 }
