@@ -9,6 +9,7 @@
 #   scripts/bench-covered.sh [BUILD]
 #   COVER_CORES=9-10 COVER_THREADS=2 COVER_ROUNDS=5 COVER_SECONDS=10 COVER_WARMUP=2 COVER_SIZE=640x480
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 bin="$build/bin/kestrune"
 cores=${COVER_CORES:-9-10}
@@ -30,8 +31,8 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 [ -s "$tmp/display" ] || { echo "bench-covered: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")" XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
+# CPU nanoseconds of every thread of a process (finer than clock ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f\n", t }'; }
 
 # One run: CASE; prints "CASE saver_cpu server_cpu" in CPU seconds per second.
 measure() {
@@ -43,22 +44,22 @@ measure() {
   window=$(sed -n 's/.*started: screen 0 window \(0x[0-9a-f]*\).*/\1/p' "$tmp/err")
   sleep "$warmup"
   case $case in
-    covered) xlogo -geometry 1000x700+0+0 & cover=$! ;;
+    covered) xlogo -geometry 1000x700+0+0 2>/dev/null & cover=$! ;;
     unmapped) xdotool windowunmap "$window" ;;
   esac
   sleep 1
   local s0 x0 s1 x1
-  s0=$(ticks "$saver"); x0=$(ticks "$xvfb")
+  s0=$(cpu_ns "$saver"); x0=$(cpu_ns "$xvfb")
   sleep "$seconds"
-  s1=$(ticks "$saver"); x1=$(ticks "$xvfb")
+  s1=$(cpu_ns "$saver"); x1=$(cpu_ns "$xvfb")
   [ -n "$cover" ] && kill "$cover"
   kill -TERM "$saver"; wait "$saver" || true
   [ -n "$cover" ] && { wait "$cover" 2>/dev/null || true; }
   if [ "$case" != uncovered ] && ! grep -q hidden "$tmp/err"; then
     echo "bench-covered: the $case view was never hidden" >&2; exit 1
   fi
-  awk -v c="$case" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v hz="$hz" -v t="$seconds" \
-    'BEGIN { printf "%s %.4f %.4f\n", c, s / hz / t, x / hz / t }'
+  awk -v c="$case" -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t="$seconds" \
+    'BEGIN { printf "%s %.6f %.6f\n", c, s / 1e9 / t, x / 1e9 / t }'
 }
 
 echo "bench-covered: $size window, cores $cores, LP_NUM_THREADS=$LP_NUM_THREADS, $rounds rounds of ${seconds} s"
@@ -68,18 +69,12 @@ for r in $(seq "$rounds"); do
   done
 done
 
-awk '
-function median(name, col,   n, i, j, t, a) {
-  n = count[name]
-  for (i = 1; i <= n; i++) a[i] = v[name, i, col]
-  for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
-{ c = ++count[$1]; v[$1, c, 2] = $2; v[$1, c, 3] = $3 }
+awk -f "$here/medians.awk" -f /dev/fd/3 "$tmp/results" 3<<'AWK'
 END {
   printf "%-10s %14s %15s\n", "case", "saver CPU s/s", "Xvfb CPU s/s"
   split("uncovered covered unmapped", order, " ")
-  for (o = 1; o <= 3; o++) { p = order[o]; s[p] = median(p, 2); x[p] = median(p, 3); printf "%-10s %14.4f %15.4f\n", p, s[p], x[p] }
-  printf "covered / uncovered: saver %.4f x, saver and Xvfb %.4f x\n", s["covered"] / s["uncovered"], (s["covered"] + x["covered"]) / (s["uncovered"] + x["uncovered"])
-  printf "unmapped / uncovered: saver %.4f x\n", s["unmapped"] / s["uncovered"]
-}' "$tmp/results"
+  for (o = 1; o <= 3; o++) { p = order[o]; s[p] = median(p, 2); x[p] = median(p, 3); printf "%-10s %14.6f %15.6f\n", p, s[p], x[p] }
+  printf "covered / uncovered: saver %.6f x, saver and Xvfb %.6f x\n", s["covered"] / s["uncovered"], (s["covered"] + x["covered"]) / (s["uncovered"] + x["uncovered"])
+  printf "unmapped / uncovered: saver %.6f x\n", s["unmapped"] / s["uncovered"]
+}
+AWK

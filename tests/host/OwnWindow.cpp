@@ -42,7 +42,10 @@ COwnWindow::COwnWindow(const std::string& name, EVisualLack lack) : m_pDisplay(n
 
 namespace
 {
-void DestroyWindow(void* display, unsigned long window)
+// A connection that GLX used stays open until the process ends: closing it
+// unloads the GL driver that glXGetConfig loaded, whose never-freed
+// allocations would then read as leaks to the sanitizers.
+void DestroyWindow(void* display, unsigned long window, bool usedGlx)
 {
     if (!display)
         return;
@@ -50,9 +53,11 @@ void DestroyWindow(void* display, unsigned long window)
     if (window)
         XDestroyWindow(d, window);
     XSync(d, False);
-    // The connection stays open until the process ends: closing it unloads
-    // the GL driver that glXGetConfig loaded, whose never-freed allocations
-    // would then read as leaks to the sanitizers.
+    if (!usedGlx)
+    {
+        XCloseDisplay(d);
+        return;
+    }
     static std::vector<Display*> s_Kept;
     s_Kept.push_back(d);
 }
@@ -60,7 +65,7 @@ void DestroyWindow(void* display, unsigned long window)
 
 COwnWindow::~COwnWindow()
 {
-    DestroyWindow(m_pDisplay, m_nWindow);
+    DestroyWindow(m_pDisplay, m_nWindow, true);
 }
 
 CPlainWindow::CPlainWindow(const std::string& name, int x, int y, int width, int height, unsigned long parent)
@@ -81,7 +86,7 @@ CPlainWindow::CPlainWindow(const std::string& name, int x, int y, int width, int
 
 CPlainWindow::~CPlainWindow()
 {
-    DestroyWindow(m_pDisplay, m_nWindow);
+    DestroyWindow(m_pDisplay, m_nWindow, false);
 }
 
 void CPlainWindow::Map()
