@@ -17,6 +17,7 @@ struct SSheet
     GtkWidget* m_pCheck;
     std::vector<GtkWidget*> m_SliderLabels;
     std::vector<GtkWidget*> m_Sliders;
+    std::vector<GtkWidget*> m_ValueLabels;  // beside each slider, of one width, so the tracks line up
     SSheetActions m_Actions;
     bool m_bRunning;
 };
@@ -39,6 +40,12 @@ void OnClose(GtkButton*, gpointer data)
 {
     SSheet* s = static_cast<SSheet*>(data);
     s->m_Actions.CloseSheet(s->m_Actions.m_pOwner);
+}
+
+void OnValueChanged(GtkRange* range, gpointer label)
+{
+    const std::string text = std::to_string(static_cast<int>(gtk_range_get_value(range) + 0.5));
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
@@ -87,15 +94,22 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
         GtkWidget* scale =
             gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, slider.m_nMin, slider.m_nMax, 1);
         gtk_scale_set_digits(GTK_SCALE(scale), 0);
-        gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_RIGHT);
+        gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
         gtk_widget_set_size_request(scale, 220, -1);
         gtk_widget_set_hexpand(scale, TRUE);
         gtk_range_set_increments(GTK_RANGE(scale), 1, 10);
         gtk_label_set_mnemonic_widget(GTK_LABEL(label), scale);
+        GtkWidget* value = gtk_label_new("");
+        gtk_label_set_width_chars(GTK_LABEL(value), 3);
+        gtk_label_set_xalign(GTK_LABEL(value), 1.0f);
+        g_signal_connect(scale, "value-changed", G_CALLBACK(OnValueChanged), value);
+        OnValueChanged(GTK_RANGE(scale), value);
         gtk_grid_attach(GTK_GRID(grid), label, 0, i, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), scale, 1, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), value, 2, i, 1, 1);
         s->m_SliderLabels.push_back(label);
         s->m_Sliders.push_back(scale);
+        s->m_ValueLabels.push_back(value);
     }
     gtk_box_pack_start(GTK_BOX(box), grid, FALSE, FALSE, 0);
 
@@ -158,8 +172,8 @@ void SetIntValue(SSheet* s, int slider, int value)
 
 void SetVolumeEnabled(SSheet* s, bool enabled)
 {
-    gtk_widget_set_sensitive(s->m_Sliders.at(0), enabled ? TRUE : FALSE);
-    gtk_widget_set_sensitive(s->m_SliderLabels.at(0), enabled ? TRUE : FALSE);
+    for (GtkWidget* w : {s->m_Sliders.at(0), s->m_SliderLabels.at(0), s->m_ValueLabels.at(0)})
+        gtk_widget_set_sensitive(w, enabled ? TRUE : FALSE);
 }
 
 bool VolumeEnabled(SSheet* s)
