@@ -8,6 +8,7 @@
 #include "host/X11Host.h"
 
 #include "host/BatteryPolicy.h"
+#include "host/HeapTrim.h"
 #include "host/HostViews.h"
 #include "host/ScreenLayout.h"
 #include "host/Ticker.h"
@@ -167,6 +168,7 @@ private:
     CScreenLayout m_Layout;
     CX11Monitors m_Monitors;
     CBatteryPolicy m_Battery;
+    CHeapTrim m_HeapTrim;
     Atom m_nDeleteWindow;
     std::vector<SHostedView> m_Views;
     int m_nNextIndex = 0;
@@ -600,6 +602,7 @@ void CX11Host::Run()
             nextPoll = now + kPollSeconds;
         }
         ticker.SetInterval(_TickInterval(now));
+        m_HeapTrim.Tick(now);
         _DrawFrames();
         if (reportPeriod > 0 && now >= nextReport)
         {
