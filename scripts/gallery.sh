@@ -7,11 +7,13 @@
 #
 #   scripts/gallery.sh [BUILD [PACK]]     (make gallery: the build's own pack)
 #
-# The frames lie every 30 s of path time from 15 s on. The saver joins its
-# path at a random point, seeded by the microseconds of the clock when it
-# starts; a render's clock starts at --start-time, so each start time below
-# was chosen for the path time it joins at (13.0 s, 43.0 s, ... 199.0 s),
-# and --seconds flies on from there to the frame's path time.
+# The frames lie every 30 s of path time from 15 s on. What a frame shows
+# depends on the path time and on the time flown since the start (the chase
+# eye circles the flyer as time goes on). The saver joins its path at a
+# random point, seeded by the microseconds of its clock when it starts, and
+# a render's clock starts at --start-time: each start time below was chosen
+# for the point it joins at (11, 30, 49, ... 199 s of path time), and
+# --seconds flies on from there (4, 15, 26, ... 146 s) to the frame.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -23,9 +25,9 @@ TILE=480x270
 
 # start time, seconds flown: path times 15, 45, ... 345 s.
 FRAMES=(
-  "1.0675781 2.0" "1.6405211 2.0" "1.7097721 2.0" "1.0550061 2.0"
-  "1.8895041 2.0" "1.5076051 2.0" "1.4604321 2.0" "1.5223051 26.0"
-  "1.5223051 56.0" "1.5223051 86.0" "1.5223051 116.0" "1.5223051 146.0"
+  "1.7979431 4.0" "1.8547811 15.0" "1.0192151 26.0" "1.5661841 37.0"
+  "1.5293561 48.0" "1.5557111 59.0" "1.1109401 70.0" "1.9922291 81.0"
+  "1.4049821 92.0" "1.0028321 103.0" "1.1377631 125.0" "1.5490421 146.0"
 )
 
 for tool in "$BIN/kestrune" "$BIN/kestrune-media"; do

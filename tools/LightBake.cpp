@@ -14,6 +14,12 @@ namespace gen
 {
 V3 SunDirection() { return Normalize(V3(-0.5, -0.5, 0.5)); }
 
+V3 CLightField::PageColour(const V3& p, const V3& n) const
+{
+    const V3 l = Light(p, n), t = GroundTint(*m_pCanyon, p);
+    return V3(l.x * t.x, l.y * t.y, l.z * t.z);
+}
+
 namespace
 {
 // Projection axes of a face: its dominant plane, ties to the later choice.
@@ -130,8 +136,8 @@ double CLightField::Sky(double x, double y) const
 V3 CLightField::Light(const V3& p, const V3& n) const
 {
     const V3 sunColour(1.00, 0.89, 0.72);
-    const V3 skyColour(0.40, 0.45, 0.54);
-    const V3 bounceColour(0.34, 0.22, 0.13);
+    const V3 skyColour(0.46, 0.52, 0.62);
+    const V3 bounceColour(0.40, 0.27, 0.17);
     double sky = Sky(p.x, p.y);
     double ndl = std::max(0.0, Dot(n, SunDirection()));
     double sun = ndl > 0 ? ndl * Sun(p.x, p.y, p.z) : 0.0;
@@ -223,7 +229,7 @@ SLightPages BakeLightPages(const CLightField& light, const STerrainMesh& mesh)
         for (int k = 0; k < 3; ++k)
             ft.light[k] = corners[static_cast<size_t>(f) * 3 + k];
         // Inside large faces: the light of the face's own plane.
-        auto inside = [&](const double w[3]) { return light.Light(p[0] * w[0] + p[1] * w[1] + p[2] * w[2], n) * 255.0; };
+        auto inside = [&](const double w[3]) { return light.PageColour(p[0] * w[0] + p[1] * w[1] + p[2] * w[2], n) * 255.0; };
         FitFaceTexels(ft, inside, out.pages[out.faces[f].page].data(), ShadowPageSize);
     });
     return out;

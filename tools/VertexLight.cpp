@@ -67,7 +67,7 @@ std::vector<V3> BakeVertexLight(const CLightField& light, const STerrainMesh& me
         }
     }
     std::vector<V3> value(groups);
-    ParallelFor(groups, [&](int g) { value[g] = light.Light(pos[g], Normalize(normal[g])) * 255.0; });
+    ParallelFor(groups, [&](int g) { value[g] = light.PageColour(pos[g], Normalize(normal[g])) * 255.0; });
 
     // Relaxation: a face whose plane of light would leave 0..255 at a texel
     // it reads pulls its corners towards their mean, just enough; each
