@@ -192,8 +192,12 @@ SStone Stones(double u, double v, int cells, double presence, double minR, doubl
             const double angle = Pi * ((h2 >> 16 & 0xFF) / 255.0);
             const double stretch = 1.0 + 0.6 * ((h2 >> 24) / 255.0);
             const double r = minR + (maxR - minR) * ((h >> 16 & 0xFF) / 255.0);
-            const double ca = std::cos(angle), sa = std::sin(angle);
             const double ox = x - px, oy = y - py;
+            // Stretch and wobble keep the outline within 2.7 radii (the
+            // contact shadow reaches 1.35 of the outline).
+            if (ox * ox + oy * oy > 7.3 * r * r)
+                continue;
+            const double ca = std::cos(angle), sa = std::sin(angle);
             const double lx = (ox * ca + oy * sa) * stretch, ly = (-ox * sa + oy * ca) / stretch;
             // Facets: the outline wobbles with the direction from the centre.
             const double a = std::atan2(ly, lx);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
 
 using namespace mediatest;
 
@@ -195,4 +198,59 @@ TEST(CanyonFile, TheFloorLiesInBroadRegionsOfCover)
     }
     EXPECT_GT(withBed, sections * 0.95) << "sections that cross the river bed";
     EXPECT_LT(changes, sections * 5) << "changes of cover across the floor";
+}
+
+// Patches of one base texture, faces joined across shared edges: a lone
+// face or two of scree on a ledge or of rock in a field of sand would make
+// tiny patches. Nearly all ground lies in patches of some size.
+TEST(CanyonFile, BaseTexturesLieInPatchesNotLoneFaces)
+{
+    const STerrainFile& t = Canyon();
+    const int n = static_cast<int>(t.faces.size());
+    std::vector<int> root(n);
+    for (int i = 0; i < n; ++i)
+        root[i] = i;
+    auto find = [&](int i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    auto key = [&](int v) {
+        const math::vector& p = t.positions[v];
+        return std::make_tuple(p.x, p.y, p.z);
+    };
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
+    std::vector<double> area(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const STerrainFile::SFace& f = t.faces[i];
+        const math::vector c = math::cross(t.positions[f.v[1]] - t.positions[f.v[0]], t.positions[f.v[2]] - t.positions[f.v[0]]);
+        area[i] = 0.5 * std::sqrt(math::dot(c, c));
+        for (int k = 0; k < 3; ++k)
+        {
+            auto a = key(f.v[k]), b = key(f.v[(k + 1) % 3]);
+            auto e = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+            auto it = edges.emplace(e, i).first;
+            const int j = it->second;
+            if (j != i && t.faces[j].shader == f.shader && find(i) != find(j))
+                root[find(i)] = find(j);
+        }
+    }
+    std::vector<double> patch(n, 0.0);
+    double total = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        patch[find(i)] += area[i];
+        total += area[i];
+    }
+    double inSmall = 0;
+    int smallFaces = 0;
+    for (int i = 0; i < n; ++i)
+        if (patch[find(i)] < 4000)
+        {
+            inSmall += area[i];
+            ++smallFaces;
+        }
+    std::printf("faces in patches under 4000 square units: %d (%.3f %% of the area)\n", smallFaces, 100 * inSmall / total);
+    EXPECT_LT(smallFaces, n / 500) << "lone faces of another base texture";
 }
