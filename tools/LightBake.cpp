@@ -136,14 +136,21 @@ double CLightField::Sky(double x, double y) const
 V3 CLightField::Light(const V3& p, const V3& n) const
 {
     const V3 sunColour(1.00, 0.89, 0.72);
-    const V3 skyColour(0.46, 0.52, 0.62);
-    const V3 bounceColour(0.40, 0.27, 0.17);
+    const V3 skyColour(0.48, 0.53, 0.62);
+    const V3 bounceColour(0.46, 0.31, 0.20);
     double sky = Sky(p.x, p.y);
     double ndl = std::max(0.0, Dot(n, SunDirection()));
     double sun = ndl > 0 ? ndl * Sun(p.x, p.y, p.z) : 0.0;
     V3 l = sunColour * (0.92 * sun) + skyColour * (sky * (0.55 + 0.45 * n.z));
     // Light thrown back by sunlit rock fills the deep parts and the walls.
     l += bounceColour * ((1.0 - sky) * 0.7 + 0.35 * (1.0 - std::fabs(n.z)) * (1.0 - 0.5 * sun));
+    // A soft shoulder on the brightest channel, the same factor on all
+    // three: full sun keeps its warm hue instead of clipping towards white,
+    // and the pages keep a little headroom.
+    const double m = std::max({l.x, l.y, l.z});
+    const double knee = 0.75, room = 0.97 - knee;
+    if (m > knee)
+        l = l * ((knee + room * (1.0 - std::exp(-(m - knee) / room))) / m);
     return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));
 }
 

@@ -151,7 +151,8 @@ int ChooseMaterial(const CCanyon& canyon, const V3& centroid, const V3& normal)
     const double nz = 0.5 * normal.z + 0.5 * canyon.NormalAt(centroid.x, centroid.y).z;
     if (nz < 0.72)
         return MatRock;
-    switch (canyon.Evaluate(centroid.x, centroid.y).cover)
+    const SCanyonSample at = canyon.Evaluate(centroid.x, centroid.y);
+    switch (at.cover)
     {
     case CoverSand: return MatSand;
     case CoverRiverBed: return MatRiverBed;
@@ -159,9 +160,11 @@ int ChooseMaterial(const CCanyon& canyon, const V3& centroid, const V3& normal)
     default: break;
     }
     // Ledges and steps within a wall are rock like the wall, so that its
-    // bands run on across them; broad benches and the tableland are
-    // caprock with scrub.
-    return nz < 0.8 || BroadNormal(canyon, centroid).z < 0.85 ? MatRock : MatCaprock;
+    // bands run on across them; the talus above the floor's cover is
+    // scree; broad benches higher up and the tableland are caprock with scrub.
+    if (nz < 0.8 || BroadNormal(canyon, centroid).z < 0.85)
+        return MatRock;
+    return centroid.z < at.floorZ + 300.0 ? MatScree : MatCaprock;
 }
 
 V3 CoverTint(int cover)
