@@ -32,6 +32,14 @@ void FaceShadowTexels(const STerrainFile& t, const STerrainFile::SFace& f, doubl
     }
 }
 
+STexelBlock FaceTexelBlock(const double s[3], const double t[3])
+{
+    const double smin = std::fmin(std::fmin(s[0], s[1]), s[2]), smax = std::fmax(std::fmax(s[0], s[1]), s[2]);
+    const double tmin = std::fmin(std::fmin(t[0], t[1]), t[2]), tmax = std::fmax(std::fmax(t[0], t[1]), t[2]);
+    return STexelBlock{static_cast<int>(std::floor(smin - 0.5)), static_cast<int>(std::floor(smax - 0.5)) + 1,
+                       static_cast<int>(std::floor(tmin - 0.5)), static_cast<int>(std::floor(tmax - 0.5)) + 1};
+}
+
 double SampleLinear(const SImage& page, double u, double v, int channel)
 {
     const double x = u - 0.5, y = v - 0.5;

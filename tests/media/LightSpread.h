@@ -26,6 +26,14 @@ struct SLightSpread
 // computed in the renderer's precision.
 void FaceShadowTexels(const STerrainFile& t, const STerrainFile::SFace& f, double s[3], double tt[3]);
 
+// The block of texels that linear filtering reads anywhere in a face with
+// those corner coordinates: columns x0..x1, rows y0..y1.
+struct STexelBlock
+{
+    int x0, x1, y0, y1;
+};
+STexelBlock FaceTexelBlock(const double s[3], const double t[3]);
+
 // One channel of a page as linear filtering with repeat reads it at the
 // texel coordinates (u, v) (texel centres at half-integers).
 double SampleLinear(const SImage& page, double u, double v, int channel);

@@ -63,12 +63,9 @@ std::vector<SImage> Faceted(const SPack& pack)
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < page.m_nChannels; ++c)
                 mean[c] += SampleLinear(pack.pages[f.shadow], s[k], t[k], c) / 3;
-        const int x0 = static_cast<int>(std::floor(std::fmin(std::fmin(s[0], s[1]), s[2]) - 0.5));
-        const int x1 = static_cast<int>(std::floor(std::fmax(std::fmax(s[0], s[1]), s[2]) - 0.5)) + 1;
-        const int y0 = static_cast<int>(std::floor(std::fmin(std::fmin(t[0], t[1]), t[2]) - 0.5));
-        const int y1 = static_cast<int>(std::floor(std::fmax(std::fmax(t[0], t[1]), t[2]) - 0.5)) + 1;
-        for (int y = std::max(0, y0); y <= std::min(page.m_nHeight - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(page.m_nWidth - 1, x1); ++x)
+        const STexelBlock b = FaceTexelBlock(s, t);
+        for (int y = std::max(0, b.y0); y <= std::min(page.m_nHeight - 1, b.y1); ++y)
+            for (int x = std::max(0, b.x0); x <= std::min(page.m_nWidth - 1, b.x1); ++x)
                 for (int c = 0; c < page.m_nChannels; ++c)
                     page.m_Pixels[(static_cast<size_t>(y) * page.m_nWidth + x) * page.m_nChannels + c] =
                         static_cast<unsigned char>(std::lround(mean[c]));

@@ -1,6 +1,7 @@
 // The shipped canyon: sections and indices, winding, size, the shadow
 // rectangles exactly as the renderer computes them from the file, and the
 // gorge's floor covered in broad regions.
+#include "media/LightSpread.h"
 #include "media/MediaFiles.h"
 
 #include <gtest/gtest.h>
@@ -80,39 +81,17 @@ TEST(CanyonFile, ShadowFootprintsStayInsideTheirPageAndNeverOverlap)
     for (size_t fi = 0; fi < t.faces.size(); ++fi)
     {
         const STerrainFile::SFace& f = t.faces[fi];
-        const math::vector& a = t.positions[f.v[0]];
-        const math::vector& b = t.positions[f.v[1]];
-        const math::vector& c = t.positions[f.v[2]];
-        const math::vector n = math::cross(b - a, c - a);
-        const float nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
-        int p = 0, q = 1;
-        if (nx > ny && nx > nz)
-            p = 1, q = 2;
-        else if (ny > nx && ny > nz)
-            p = 0, q = 2;
-        const math::vector* corner[3] = {&a, &b, &c};
-        float m[3] = {std::fmin(std::fmin(a.x, b.x), c.x), std::fmin(std::fmin(a.y, b.y), c.y), std::fmin(std::fmin(a.z, b.z), c.z)};
-        double smin = 1e9, smax = -1e9, tmin = 1e9, tmax = -1e9;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float pos[3] = {corner[k]->x, corner[k]->y, corner[k]->z};
-            float s = static_cast<float>((f.tileX + 1.5 + (pos[p] - m[p]) / 150.0f) * (1.0 / 1024.0));
-            float tt = static_cast<float>((f.tileY + 1.5 + (pos[q] - m[q]) / 150.0f) * (1.0 / 1024.0));
-            smin = std::fmin(smin, s * 1024.0);
-            smax = std::fmax(smax, s * 1024.0);
-            tmin = std::fmin(tmin, tt * 1024.0);
-            tmax = std::fmax(tmax, tt * 1024.0);
-        }
-        int x0 = static_cast<int>(std::floor(smin - 0.5)), x1 = static_cast<int>(std::floor(smax - 0.5)) + 1;
-        int y0 = static_cast<int>(std::floor(tmin - 0.5)), y1 = static_cast<int>(std::floor(tmax - 0.5)) + 1;
-        if (x0 < 0 || y0 < 0 || x1 > 1023 || y1 > 1023)
+        double s[3], tt[3];
+        FaceShadowTexels(t, f, s, tt);
+        const STexelBlock b = FaceTexelBlock(s, tt);
+        if (b.x0 < 0 || b.y0 < 0 || b.x1 > 1023 || b.y1 > 1023)
         {
             ++outside;
             continue;
         }
         std::vector<int>& page = owner[f.shadow];
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x)
             {
                 int& o = page[y * 1024 + x];
                 if (o >= 0 && o != static_cast<int>(fi))
