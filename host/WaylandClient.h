@@ -28,6 +28,8 @@ struct SWaylandOutput
     int m_nModeWidth = 0;    // the current mode, in pixels
     int m_nModeHeight = 0;
     bool m_bDone = false;    // the first wl_output.done came: the values above are known
+    bool m_bGone = false;    // the global was removed; the record waits for the host's next update
+    bool m_bClosed = false;  // the compositor closed our surface on it (until the output changes)
 };
 
 // The globals bound from the registry; null where the compositor has none.

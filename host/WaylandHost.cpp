@@ -1,6 +1,6 @@
-// The Wayland host engine: binds the compositor's globals, follows its
-// outputs as they come and go, makes one surface and view per output (full
-// screen) or one window, starts the views, draws each one when the
+// The Wayland host engine: with the registry's globals (WaylandRegistry.cpp)
+// it follows the outputs as they come and go, makes one surface and view per
+// output (full screen) or one window, starts the views, draws each one when the
 // compositor asks for its next frame (wl_surface.frame) and its interval has
 // passed, and stops them on input, on closing, or on SIGTERM, SIGINT or
 // SIGHUP. A surface the compositor does not show gets no frame callbacks and
@@ -14,7 +14,7 @@
 #include "host/GLBackend.h"
 #include "host/HostViews.h"
 #include "host/Ticker.h"
-#include "host/WaylandSeat.h"
+#include "host/WaylandRegistry.h"
 #include "host/WaylandSurface.h"
 
 #include <poll.h>
@@ -50,13 +50,6 @@ struct SWaylandView
     double m_dAsked = 0;  // when the pending frame callback was asked for; 0 once seen
 };
 
-// Output records the host keeps; gone ones wait for the next update.
-struct SHostOutput : SWaylandOutput
-{
-    bool m_bGone = false;    // the global was removed
-    bool m_bClosed = false;  // the compositor closed our surface on it (until the output changes)
-};
-
 class CWaylandHost
 {
 public:
@@ -70,21 +63,10 @@ public:
     int Run();
 
 private:
-    static void _OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
-    static void _OnGlobalRemove(void* data, wl_registry*, uint32_t name);
-    static void _OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
-    static void _OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
-                            const char*, int32_t);
-    static void _OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t);
-    static void _OnDone(void* data, wl_output*);
-    static void _OnScale(void* data, wl_output*, int32_t factor);
-    static void _OnName(void* data, wl_output*, const char* name);
-    static void _OnDescription(void*, wl_output*, const char*) {}
-
     // Outputs the views are made for.
-    bool _Wanted(const SHostOutput& output) const;
-    const SHostOutput* _MainOutput() const;
-    bool _IsMain(const SHostOutput& output) const;
+    bool _Wanted(const SWaylandOutput& output) const;
+    const SWaylandOutput* _MainOutput() const;
+    bool _IsMain(const SWaylandOutput& output) const;
     SRect _Frame(const SWaylandView& view) const;
 
     // Follows the outputs, makes, starts, resizes and drops views; looks at
@@ -103,24 +85,17 @@ private:
 
     wl_display* m_pDisplay;
     const SOptions& m_Options;
-    wl_registry* m_pRegistry = nullptr;
-    SWaylandGlobals m_Globals;
-    std::vector<std::unique_ptr<SHostOutput>> m_Outputs;  // in the registry's order
-    std::vector<std::unique_ptr<CWaylandSeat>> m_Seats;
+    std::unique_ptr<CWaylandRegistry> m_pRegistry;
     std::vector<std::unique_ptr<SWaylandView>> m_Views;
     bool m_bFullscreen;
     bool m_bLocker;              // on a locker's socket: one output, no input
-    // KESTRUNE_WAYLAND_NO_LAYER_SHELL=1: full screen as on a compositor
-    // without the layer shell (the tests' way to reach that path on one that has it).
-    bool m_bIgnoreLayerShell;
     std::string m_LockerOutput;  // SWAYLOCK_PLUGIN_OUTPUT_NAME
     // The output whose view plays sound: by name, or, from a compositor
     // that gives outputs no names, the first one.
     bool m_bMainChosen = false;
     std::string m_MainName;
-    const SHostOutput* m_pMainOutput = nullptr;
+    const SWaylandOutput* m_pMainOutput = nullptr;
     int m_nNextIndex = 0;
-    double m_dMotionFrom = 0;
     bool m_bLooping = false;
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;
@@ -130,7 +105,6 @@ private:
 CWaylandHost::CWaylandHost(wl_display* display, const SOptions& options)
     : m_pDisplay(display), m_Options(options), m_bFullscreen(options.m_nMode == kModeFullscreen)
 {
-    m_Globals.m_pDisplay = display;
     const char* locker = std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME");
     m_bLocker = locker && *locker;
     if (m_bLocker)
@@ -138,8 +112,11 @@ CWaylandHost::CWaylandHost(wl_display* display, const SOptions& options)
         m_LockerOutput = locker;
         m_bFullscreen = true;
     }
+    // KESTRUNE_WAYLAND_NO_LAYER_SHELL=1: full screen as on a compositor
+    // without the layer shell (the tests' way to reach that path on one that has it).
     const char* noLayerShell = std::getenv("KESTRUNE_WAYLAND_NO_LAYER_SHELL");
-    m_bIgnoreLayerShell = noLayerShell && std::strcmp(noLayerShell, "1") == 0;
+    m_pRegistry.reset(new CWaylandRegistry(display, m_bFullscreen && !m_bLocker,
+                                           noLayerShell && std::strcmp(noLayerShell, "1") == 0));
     sigemptyset(&m_LoopMask);
 }
 
@@ -147,122 +124,9 @@ CWaylandHost::~CWaylandHost()
 {
     while (!m_Views.empty())
         _DropView(m_Views.size() - 1);
-    m_Seats.clear();
-    for (auto& output : m_Outputs)
-        if (wl_output_get_version(output->m_pOutput) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release(output->m_pOutput);
-        else
-            wl_output_destroy(output->m_pOutput);
-    if (m_Globals.m_pFractionalScale)
-        wp_fractional_scale_manager_v1_destroy(m_Globals.m_pFractionalScale);
-    if (m_Globals.m_pViewporter)
-        wp_viewporter_destroy(m_Globals.m_pViewporter);
-    if (m_Globals.m_pLayerShell)
-        zwlr_layer_shell_v1_destroy(m_Globals.m_pLayerShell);
-    if (m_Globals.m_pWmBase)
-        xdg_wm_base_destroy(m_Globals.m_pWmBase);
-    if (m_Globals.m_pCompositor)
-        wl_compositor_destroy(m_Globals.m_pCompositor);
-    if (m_pRegistry)
-        wl_registry_destroy(m_pRegistry);
-    wl_display_flush(m_pDisplay);
 }
 
-void CWaylandHost::_OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                             uint32_t version)
-{
-    static const xdg_wm_base_listener wmBaseListener = {_OnPing};
-    static const wl_output_listener outputListener = {_OnGeometry, _OnMode, _OnDone, _OnScale, _OnName,
-                                                      _OnDescription};
-    CWaylandHost* self = static_cast<CWaylandHost*>(data);
-    SWaylandGlobals& g = self->m_Globals;
-    auto bind = [&](const wl_interface* type, uint32_t highest) {
-        return wl_registry_bind(registry, name, type, std::min(version, highest));
-    };
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !g.m_pCompositor)
-        g.m_pCompositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
-    else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !g.m_pWmBase)
-    {
-        g.m_pWmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 5));
-        xdg_wm_base_add_listener(g.m_pWmBase, &wmBaseListener, self);
-    }
-    else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !g.m_pLayerShell &&
-             !self->m_bIgnoreLayerShell)
-        g.m_pLayerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
-    else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !g.m_pViewporter)
-        g.m_pViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
-    else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0 && !g.m_pFractionalScale)
-        g.m_pFractionalScale =
-            static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
-    else if (std::strcmp(interface, wl_output_interface.name) == 0)
-    {
-        std::unique_ptr<SHostOutput> output(new SHostOutput);
-        output->m_nGlobal = name;
-        output->m_pOutput = static_cast<wl_output*>(bind(&wl_output_interface, 4));
-        // Version 1 has no done event: what it said is all there is.
-        output->m_bDone = version < WL_OUTPUT_DONE_SINCE_VERSION;
-        wl_output_add_listener(output->m_pOutput, &outputListener, output.get());
-        self->m_Outputs.push_back(std::move(output));
-    }
-    else if (std::strcmp(interface, wl_seat_interface.name) == 0)
-    {
-        const bool hideCursor = self->m_bFullscreen && !self->m_bLocker;
-        self->m_Seats.emplace_back(new CWaylandSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)), hideCursor));
-        self->m_Seats.back()->SetGlobal(name);
-        self->m_Seats.back()->SetMotionGrace(self->m_dMotionFrom);
-    }
-}
-
-void CWaylandHost::_OnGlobalRemove(void* data, wl_registry*, uint32_t name)
-{
-    CWaylandHost* self = static_cast<CWaylandHost*>(data);
-    for (auto& output : self->m_Outputs)
-        if (output->m_nGlobal == name)
-            output->m_bGone = true;
-    auto& seats = self->m_Seats;
-    seats.erase(std::remove_if(seats.begin(), seats.end(),
-                               [name](const std::unique_ptr<CWaylandSeat>& s) { return s->Global() == name; }),
-                seats.end());
-}
-
-void CWaylandHost::_OnGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
-                               const char*, int32_t)
-{
-    SHostOutput* output = static_cast<SHostOutput*>(data);
-    output->m_nX = x;
-    output->m_nY = y;
-}
-
-void CWaylandHost::_OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
-{
-    SHostOutput* output = static_cast<SHostOutput*>(data);
-    if (flags & WL_OUTPUT_MODE_CURRENT)
-    {
-        output->m_nModeWidth = width;
-        output->m_nModeHeight = height;
-    }
-}
-
-// An output whose surface the compositor closed gets another one when the
-// output changes.
-void CWaylandHost::_OnDone(void* data, wl_output*)
-{
-    SHostOutput* output = static_cast<SHostOutput*>(data);
-    output->m_bDone = true;
-    output->m_bClosed = false;
-}
-
-void CWaylandHost::_OnScale(void* data, wl_output*, int32_t factor)
-{
-    static_cast<SHostOutput*>(data)->m_nScale = factor > 0 ? factor : 1;
-}
-
-void CWaylandHost::_OnName(void* data, wl_output*, const char* name)
-{
-    static_cast<SHostOutput*>(data)->m_Name = name ? name : "";
-}
-
-bool CWaylandHost::_Wanted(const SHostOutput& output) const
+bool CWaylandHost::_Wanted(const SWaylandOutput& output) const
 {
     if (!m_bLocker)
         return true;
@@ -270,7 +134,7 @@ bool CWaylandHost::_Wanted(const SHostOutput& output) const
     // under another name, that one.
     size_t present = 0;
     bool named = false;
-    for (const auto& o : m_Outputs)
+    for (const auto& o : m_pRegistry->Outputs())
         if (!o->m_bGone)
         {
             ++present;
@@ -279,15 +143,15 @@ bool CWaylandHost::_Wanted(const SHostOutput& output) const
     return named ? output.m_Name == m_LockerOutput : present == 1;
 }
 
-const SHostOutput* CWaylandHost::_MainOutput() const
+const SWaylandOutput* CWaylandHost::_MainOutput() const
 {
-    for (const auto& o : m_Outputs)
+    for (const auto& o : m_pRegistry->Outputs())
         if (!o->m_bGone && _IsMain(*o))
             return o.get();
     return nullptr;
 }
 
-bool CWaylandHost::_IsMain(const SHostOutput& output) const
+bool CWaylandHost::_IsMain(const SWaylandOutput& output) const
 {
     if (!m_bMainChosen)
         return false;
@@ -304,7 +168,7 @@ SRect CWaylandHost::_Frame(const SWaylandView& view) const
     if (view.m_bMain)
         return SRect{0, 0, width, height};
     const SWaylandOutput* output = view.m_pSurface->Output();
-    const SHostOutput* main = _MainOutput();
+    const SWaylandOutput* main = _MainOutput();
     double x = output ? output->m_nX - (main ? main->m_nX : 0) : width;
     double y = output ? output->m_nY - (main ? main->m_nY : 0) : 0;
     if (x == 0 && y == 0)
@@ -314,21 +178,18 @@ SRect CWaylandHost::_Frame(const SWaylandView& view) const
 
 bool CWaylandHost::Setup()
 {
-    static const wl_registry_listener registryListener = {_OnGlobal, _OnGlobalRemove};
-    m_pRegistry = wl_display_get_registry(m_pDisplay);
-    wl_registry_add_listener(m_pRegistry, &registryListener, this);
-    // The globals, then what the outputs and seats say about themselves.
-    if (wl_display_roundtrip(m_pDisplay) < 0 || wl_display_roundtrip(m_pDisplay) < 0)
+    if (!m_pRegistry->Bind())
     {
         std::fputs("kestrune: the Wayland compositor ended the connection at once\n", stderr);
         return false;
     }
-    if (!m_Globals.m_pCompositor)
+    if (!m_pRegistry->Globals().m_pCompositor)
     {
         std::fputs("kestrune: the Wayland display offers no wl_compositor\n", stderr);
         return false;
     }
-    if (m_bFullscreen ? !m_Globals.m_pLayerShell && !m_Globals.m_pWmBase : !m_Globals.m_pWmBase)
+    const SWaylandGlobals& globals = m_pRegistry->Globals();
+    if (m_bFullscreen ? !globals.m_pLayerShell && !globals.m_pWmBase : !globals.m_pWmBase)
     {
         std::fputs(m_bFullscreen ? "kestrune: the Wayland compositor offers neither zwlr_layer_shell_v1 nor "
                                    "xdg_wm_base: nothing to draw full screen on\n"
@@ -336,7 +197,7 @@ bool CWaylandHost::Setup()
                    stderr);
         return false;
     }
-    if (m_bLocker && !m_Globals.m_pLayerShell)
+    if (m_bLocker && !globals.m_pLayerShell)
     {
         std::fputs("kestrune: the locker's Wayland socket offers no zwlr_layer_shell_v1\n", stderr);
         return false;
@@ -350,7 +211,7 @@ bool CWaylandHost::Setup()
     if (m_bLocker)
     {
         bool any = false;
-        for (const auto& o : m_Outputs)
+        for (const auto& o : m_pRegistry->Outputs())
             any |= _Wanted(*o);
         if (!any)
         {
@@ -363,7 +224,7 @@ bool CWaylandHost::Setup()
     {
         std::unique_ptr<SWaylandView> view(new SWaylandView);
         view->m_pSurface.reset(
-            new CWaylandSurface(m_Globals, kRoleWindow, nullptr, m_Options.m_nWidth, m_Options.m_nHeight));
+            new CWaylandSurface(globals, kRoleWindow, nullptr, m_Options.m_nWidth, m_Options.m_nHeight));
         // A window of its own is where the user asked to see and hear the saver.
         view->m_bMain = true;
         m_Views.push_back(std::move(view));
@@ -371,7 +232,7 @@ bool CWaylandHost::Setup()
     else if (!m_Options.m_SoundOutput.empty())
     {
         bool found = false;
-        for (const auto& o : m_Outputs)
+        for (const auto& o : m_pRegistry->Outputs())
             found |= o->m_Name == m_Options.m_SoundOutput;
         if (!found)
             std::fprintf(stderr, "kestrune: no output is named '%s' yet; until one is, no view plays sound\n",
@@ -443,9 +304,10 @@ void CWaylandHost::_DropView(size_t index)
 bool CWaylandHost::_Update()
 {
     // Outputs that went away take their views with them.
-    for (size_t i = m_Outputs.size(); i-- > 0;)
+    const auto& outputs = m_pRegistry->Outputs();
+    for (size_t i = outputs.size(); i-- > 0;)
     {
-        SHostOutput* output = m_Outputs[i].get();
+        SWaylandOutput* output = outputs[i].get();
         if (!output->m_bGone)
             continue;
         for (size_t v = m_Views.size(); v-- > 0;)
@@ -455,11 +317,7 @@ bool CWaylandHost::_Update()
             view->m_pSurface->ForgetOutput(output);
         if (m_pMainOutput == output)
             m_pMainOutput = nullptr;
-        if (wl_output_get_version(output->m_pOutput) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release(output->m_pOutput);
-        else
-            wl_output_destroy(output->m_pOutput);
-        m_Outputs.erase(m_Outputs.begin() + static_cast<long>(i));
+        m_pRegistry->ReleaseOutput(output);
     }
     // The sound output is chosen once: by --sound-output, else the first
     // output there is. It keeps the sound when it goes and comes back.
@@ -468,15 +326,15 @@ bool CWaylandHost::_Update()
         m_MainName = m_Options.m_SoundOutput;
         m_bMainChosen = true;
     }
-    if (!m_bMainChosen && !m_Outputs.empty() && m_Outputs.front()->m_bDone)
+    if (!m_bMainChosen && !outputs.empty() && outputs.front()->m_bDone)
     {
-        m_MainName = m_Outputs.front()->m_Name;
+        m_MainName = outputs.front()->m_Name;
         if (m_MainName.empty())
-            m_pMainOutput = m_Outputs.front().get();
+            m_pMainOutput = outputs.front().get();
         m_bMainChosen = true;
     }
     // A surface for every output that has none (full screen).
-    for (auto& output : m_Outputs)
+    for (auto& output : outputs)
     {
         if (!m_bFullscreen || !output->m_bDone || output->m_bClosed || !_Wanted(*output))
             continue;
@@ -485,11 +343,11 @@ bool CWaylandHost::_Update()
             covered |= view->m_pSurface->Output() == output.get();
         if (covered)
             continue;
-        const ESurfaceRole role = !m_Globals.m_pLayerShell ? kRoleFullscreen
+        const ESurfaceRole role = !m_pRegistry->Globals().m_pLayerShell ? kRoleFullscreen
                                   : m_bLocker              ? kRoleBackground
                                                            : kRoleOverlay;
         std::unique_ptr<SWaylandView> view(new SWaylandView);
-        view->m_pSurface.reset(new CWaylandSurface(m_Globals, role, output.get(), 0, 0));
+        view->m_pSurface.reset(new CWaylandSurface(m_pRegistry->Globals(), role, output.get(), 0, 0));
         view->m_bMain = _IsMain(*output);
         m_Views.push_back(std::move(view));
     }
@@ -500,7 +358,7 @@ bool CWaylandHost::_Update()
         {
             // Not made again before the output changes: the compositor said no.
             if (SWaylandOutput* output = view.m_pSurface->Output())
-                static_cast<SHostOutput*>(output)->m_bClosed = true;
+                output->m_bClosed = true;
             _DropView(i);
         }
     }
@@ -608,7 +466,7 @@ void CWaylandHost::_LookAtInput()
             m_bQuit = true;
     if (m_bLocker)
         return;
-    for (const auto& seat : m_Seats)
+    for (const auto& seat : m_pRegistry->Seats())
     {
         const SSeatInput& input = seat->Input();
         if (m_bFullscreen ? input.m_bKey || input.m_bButton || input.m_bMotion : input.m_bEscape)
@@ -620,9 +478,7 @@ int CWaylandHost::Run()
 {
     if (!_Update())
         return 1;
-    m_dMotionFrom = WaylandNow() + kMotionGrace;
-    for (auto& seat : m_Seats)
-        seat->SetMotionGrace(m_dMotionFrom);
+    m_pRegistry->SetMotionGrace(WaylandNow() + kMotionGrace);
 
     sigset_t stops;
     sigemptyset(&stops);
