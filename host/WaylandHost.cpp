@@ -183,12 +183,12 @@ bool CWaylandHost::Setup()
         std::fputs("kestrune: the Wayland compositor ended the connection at once\n", stderr);
         return false;
     }
-    if (!m_pRegistry->Globals().m_pCompositor)
+    const SWaylandGlobals& globals = m_pRegistry->Globals();
+    if (!globals.m_pCompositor)
     {
         std::fputs("kestrune: the Wayland display offers no wl_compositor\n", stderr);
         return false;
     }
-    const SWaylandGlobals& globals = m_pRegistry->Globals();
     if (m_bFullscreen ? !globals.m_pLayerShell && !globals.m_pWmBase : !globals.m_pWmBase)
     {
         std::fputs(m_bFullscreen ? "kestrune: the Wayland compositor offers neither zwlr_layer_shell_v1 nor "

@@ -28,6 +28,14 @@ bool OnPath(const char* program)
 
 CSwayCompositor* g_pSway = nullptr;
 
+// A key ends the saver within a second; the sanitizers' stop (and leak
+// check at exit) on a loaded machine gets two.
+#ifdef __SANITIZE_ADDRESS__
+const double kKeyEndsWithin = 2.0;
+#else
+const double kKeyEndsWithin = 1.0;
+#endif
+
 // The suite's compositor: HEADLESS-1 at 320x240, HEADLESS-2 at 320x240
 // pixels and scale 2 (160x120 in surface coordinates).
 class CSwayEnvironment : public ::testing::Environment
@@ -188,7 +196,7 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyEn
         // The one view with sound wrote it.
         EXPECT_GT(ReadFileBytes(WaveFile()).size(), 44u + 4096u);
         Type(*g_pSway, {"x"});
-        ExpectEndsWithin(*saver, 1.0);
+        ExpectEndsWithin(*saver, kKeyEndsWithin);
         EXPECT_EQ(Lines(saver->Stderr(), kStopped).size(), 2u);
         std::remove(WaveFile().c_str());
     }
@@ -217,7 +225,7 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     Type(*g_pSway, {"a"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.3)) << saver->Stderr();
     Type(*g_pSway, {"-k", "Escape"});
-    ExpectEndsWithin(*saver, 1.0);
+    ExpectEndsWithin(*saver, kKeyEndsWithin);
     auto stopped = Lines(saver->Stderr(), kStopped);
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_GT(std::stoi(stopped[0][2]), framesBefore + 5);  // drawing came back
