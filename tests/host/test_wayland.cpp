@@ -143,6 +143,14 @@ protected:
         args.insert(args.end(), keys.begin(), keys.end());
         ASSERT_EQ(sway.Tool(args), 0);
     }
+    // Moves or clicks a pointer of its own (the tests' wayland-pointer).
+    static void Point(const CSwayCompositor& sway, const std::vector<std::string>& actions)
+    {
+        const std::string program = KestruneProgram();
+        std::vector<std::string> args = {program.substr(0, program.rfind('/') + 1) + "wayland-pointer"};
+        args.insert(args.end(), actions.begin(), actions.end());
+        ASSERT_EQ(sway.Tool(args), 0);
+    }
     static void ExpectEndsWithin(CChildProcess& saver, double seconds)
     {
         const double begin = CChildProcess::Now();
@@ -154,18 +162,20 @@ protected:
 };
 }  // namespace
 
-TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyEndsIt)
+TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOrAClickEndsIt)
 {
     // The layer shell, then the fullscreen toplevels of a compositor without
     // one, there with the sound on the second output.
+    // The first ends with a key, the second with a click.
     const struct
     {
         std::vector<std::string> args;
         std::vector<std::string> env;
         const char* soundOutput;
+        bool click;
     } cases[] = {
-        {{"--fullscreen"}, {}, "HEADLESS-1"},
-        {{"--fullscreen", "--sound-output", "HEADLESS-2"}, {"KESTRUNE_WAYLAND_NO_LAYER_SHELL=1"}, "HEADLESS-2"},
+        {{"--fullscreen"}, {}, "HEADLESS-1", false},
+        {{"--fullscreen", "--sound-output", "HEADLESS-2"}, {"KESTRUNE_WAYLAND_NO_LAYER_SHELL=1"}, "HEADLESS-2", true},
     };
     for (const auto& c : cases)
     {
@@ -195,11 +205,26 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyEn
         ExpectCanyon(*g_pSway, "HEADLESS-2", 320, 240);
         // The one view with sound wrote it.
         EXPECT_GT(ReadFileBytes(WaveFile()).size(), 44u + 4096u);
-        Type(*g_pSway, {"x"});
+        if (c.click)
+            Point(*g_pSway, {"click"});
+        else
+            Type(*g_pSway, {"x"});
         ExpectEndsWithin(*saver, kKeyEndsWithin);
         EXPECT_EQ(Lines(saver->Stderr(), kStopped).size(), 2u);
         std::remove(WaveFile().c_str());
     }
+}
+
+TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecond)
+{
+    auto saver = Run({"--fullscreen"});
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    // A new pointer device moves at once: still within the grace period.
+    Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
+    EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.2)) << saver->Stderr();
+    usleep(1000000);
+    Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
+    ExpectEndsWithin(*saver, kKeyEndsWithin);
 }
 
 TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
