@@ -23,6 +23,8 @@ enum EOption
     kOptPreview,
     kOptNoPreview,
     kOptDisplay,
+    kOptWayland,
+    kOptSoundOutput,
     kOptRender,
     kOptSize,
     kOptFrames,
@@ -51,6 +53,8 @@ const option kFixedOptions[] = {
     {"preview", no_argument, nullptr, kOptPreview},
     {"no-preview", no_argument, nullptr, kOptNoPreview},
     {"display", required_argument, nullptr, kOptDisplay},
+    {"wayland", no_argument, nullptr, kOptWayland},
+    {"sound-output", required_argument, nullptr, kOptSoundOutput},
     {"render", required_argument, nullptr, kOptRender},
     {"size", required_argument, nullptr, kOptSize},
     {"frames", required_argument, nullptr, kOptFrames},
@@ -236,6 +240,17 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         case kOptDisplay:
             options.m_Display = arg;
             break;
+        case kOptWayland:
+            options.m_bWayland = true;
+            break;
+        case kOptSoundOutput:
+            if (!*arg)
+            {
+                error = "--sound-output needs an output name";
+                return kParseError;
+            }
+            options.m_SoundOutput = arg;
+            break;
         case kOptRender:
         case kOptModelSheet:
             modes.m_bGiven[c == kOptRender ? kModeRender : kModeModelSheet] = true;
@@ -338,6 +353,11 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
     }
     if (!modes.Resolve(options, error))
         return kParseError;
+    if (options.m_bWayland && (options.m_nMode == kModeRoot || options.m_nMode == kModeWindowId))
+    {
+        error = "--wayland and -root (or -window-id) exclude each other: those draw on X11";
+        return kParseError;
+    }
     if (framesGiven && secondsGiven)
     {
         error = "--frames and --seconds exclude each other";
@@ -370,8 +390,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "Where to draw (default: a 1280x720 window; Esc or closing it quits):\n"
         "  -window             a window of its own (the default)\n"
         "  -geometry WxH+X+Y   the window's size and place\n"
-        "  --fullscreen        one view per monitor of every screen; any key or\n"
-        "                      pointer motion quits\n"
+        "  --fullscreen        one view per monitor (Wayland: per output); any key,\n"
+        "                      click or pointer motion quits\n"
         "  -root, --root       the window in $XSCREENSAVER_WINDOW, or the root window\n"
         "  -window-id ID       an existing window (0x... or decimal); a preview\n"
         "                      unless --no-preview; also with -root (the settings\n"
@@ -379,6 +399,10 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  --preview           the view is a preview thumbnail (never any sound)\n"
         "  --no-preview        the view is not a preview\n"
         "  --display NAME      the X display (default: $DISPLAY)\n"
+        "  --wayland           draw on the Wayland compositor (the default for the\n"
+        "                      window and full screen when $WAYLAND_DISPLAY is set)\n"
+        "  --sound-output NAME on Wayland, the output whose view plays sound\n"
+        "                      (default: the first output)\n"
         "  --render OUT        no display: draw offscreen to OUT.png, or one PNG per\n"
         "                      frame into the folder OUT (an existing folder or a\n"
         "                      name ending in '/'); a file gets the last frame\n"

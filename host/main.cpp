@@ -2,11 +2,13 @@
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
 #include "host/Configure.h"
+#include "host/HostChoice.h"
 #include "host/HostViews.h"
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
 #include "host/Ticker.h"
+#include "host/WaylandHost.h"
 #include "host/X11Host.h"
 
 #include <cstdio>
@@ -58,7 +60,17 @@ int main(int argc, char* argv[])
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)
             return RunModelSheet(options);
-        return RunX11(options);
+        switch (ChooseHost(options, error))
+        {
+        case kHostWayland:
+            return RunWayland(options);
+        case kHostX11:
+            return RunX11(options);
+        case kHostNone:
+            break;
+        }
+        std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+        return 1;
     }
     catch (const std::bad_alloc&)
     {

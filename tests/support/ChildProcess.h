@@ -58,6 +58,7 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     void Signal(int sig) { kill(m_nPid, sig); }
+    pid_t Pid() const { return m_nPid; }
 
     // Wait until stderr (or stdout) holds text, or the time is up. True
     // when found.
