@@ -24,10 +24,15 @@ constexpr int kCellCount = kCells * kCells;
 // test never drops a cell that shows a sliver.
 constexpr float kBoxMargin = 1.0f;
 
+// The cell along one axis, clamped to the grid. Coordinates are finite, but
+// the arithmetic on huge ones is not (1e38 * 50 is infinite, infinity over
+// infinity NaN): such values are clamped before they become an integer.
 int CellIndex(float v, float lo, float span)
 {
-    const int c = static_cast<int>((v - lo) * kCells / span);
-    return c < 0 ? 0 : (c >= kCells ? kCells - 1 : c);
+    const float f = (v - lo) * kCells / span;
+    if (!(f >= 0.0f))
+        return 0;
+    return f < static_cast<float>(kCells) ? static_cast<int>(f) : kCells - 1;
 }
 
 // Buffer objects are core since OpenGL 1.5.
