@@ -1,58 +1,150 @@
 // Reads the pages of an Ogg image the way Tremor's reader does (libogg's
 // sync: a page is a capture pattern with a valid checksum; anything else is
-// skipped byte by byte), checks that they form a plain chain of links, and
-// opens every later link without seeking.
+// skipped to the next 'O'), checks that they form a plain chain of links,
+// and opens every later link without seeking.
+//
+// The reader's rules are followed in one pass, with no copy of the image:
+// every capture pattern whose page would fit is a candidate, and a running
+// checksum of the image decides all of them at once. The Ogg checksum
+// (CRC-32, polynomial 0x04c11db7, no reflection, initial value 0) is linear:
+// with P(n) the checksum of the first n bytes, the checksum of the bytes
+// from a to b is P(b) + P(a) * x^(8 (b - a)), modulo the polynomial, so each
+// candidate costs two products instead of a pass over its up to 64 KiB.
 #include "sound/OggLinks.h"
 
 #include "sound/MemStream.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ogg/ogg.h>
+#include <queue>
 #include <tremor/ivorbisfile.h>
 #include <vector>
 
 namespace
 {
+const uint32_t kPolynomial = 0x04c11db7u;
 // A page's header, segment table and body together never exceed this.
 const int32_t kMaxPage = 27 + 255 + 255 * 255;
+const int32_t kHeader = 27;
+const int32_t kChecksumAt = 22;
 
-struct SPage
+struct SCrcTable
 {
-    int32_t m_nStart;
-    uint32_t m_nSerial;
-    bool m_bBos;
-};
-
-// The pages a reader going forward from `from` meets, in order; with
-// firstOnly, only the one that starts right at `from`, if any.
-std::vector<SPage> Pages(const unsigned char* image, int32_t size, int32_t from, bool firstOnly)
-{
-    std::vector<SPage> pages;
-    const int32_t length = firstOnly ? std::min(size - from, kMaxPage) : size - from;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, length);
-    if (buffer && length > 0)
+    uint32_t m_Byte[256];
+    SCrcTable()
     {
-        std::memcpy(buffer, image + from, static_cast<size_t>(length));
-        ogg_sync_wrote(&sync, length);
-        int32_t at = from;
-        for (;;)
+        for (uint32_t i = 0; i < 256; ++i)
         {
-            ogg_page page;
-            const long n = ogg_sync_pageseek(&sync, &page);
-            if (n == 0 || (firstOnly && n < 0))
-                break;
-            if (n > 0)
-                pages.push_back(SPage{at, static_cast<uint32_t>(ogg_page_serialno(&page)), ogg_page_bos(&page) != 0});
-            at += static_cast<int32_t>(n < 0 ? -n : n);
-            if (firstOnly)
-                break;
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ kPolynomial : r << 1;
+            m_Byte[i] = r;
         }
     }
-    ogg_sync_clear(&sync);
-    return pages;
+};
+const SCrcTable g_Crc;
+
+inline uint32_t CrcByte(uint32_t crc, unsigned char byte)
+{
+    return (crc << 8) ^ g_Crc.m_Byte[(crc >> 24) ^ byte];
+}
+
+// a * b modulo the polynomial.
+uint32_t MulMod(uint32_t a, uint32_t b)
+{
+    uint32_t r = 0;
+    for (int i = 31; i >= 0; --i)
+    {
+        r = (r & 0x80000000u) ? (r << 1) ^ kPolynomial : r << 1;
+        if ((b >> i) & 1u)
+            r ^= a;
+    }
+    return r;
+}
+
+uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A capture pattern whose page lies wholly inside the image, waiting for
+// the running checksum to reach its end.
+struct SCandidate
+{
+    int32_t m_nStart;
+    int32_t m_nEnd;
+    uint32_t m_nCrcAtStart;
+    bool operator>(const SCandidate& o) const { return m_nEnd > o.m_nEnd; }
+};
+
+bool IsCapture(const unsigned char* p)
+{
+    return p[0] == 'O' && p[1] == 'g' && p[2] == 'g' && p[3] == 'S';
+}
+
+// The end of the page whose capture pattern starts at `at`, or -1 when its
+// header or body would reach past the end of the image.
+int32_t PageEnd(const unsigned char* image, int32_t size, int32_t at)
+{
+    if (size - at < kHeader)
+        return -1;
+    const int32_t segments = image[at + 26];
+    if (size - at < kHeader + segments)
+        return -1;
+    int32_t body = 0;
+    for (int32_t i = 0; i < segments; ++i)
+        body += image[at + kHeader + i];
+    const int32_t length = kHeader + segments + body;
+    return size - at < length ? -1 : at + length;
+}
+
+// Every capture pattern that starts a whole page with a valid checksum, by
+// start.
+std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, int32_t size)
+{
+    std::vector<std::pair<int32_t, int32_t>> valid;
+    std::vector<uint32_t> shift;  // x^(8 n) modulo the polynomial, made on first need
+    std::priority_queue<SCandidate, std::vector<SCandidate>, std::greater<SCandidate>> waiting;
+    uint32_t crc = 0;
+    for (int32_t at = 0;; ++at)
+    {
+        while (!waiting.empty() && waiting.top().m_nEnd == at)
+        {
+            const SCandidate c = waiting.top();
+            waiting.pop();
+            const int32_t length = c.m_nEnd - c.m_nStart;
+            // The page's checksum is taken with its checksum field zeroed:
+            // take that field's share out again.
+            const unsigned char* field = image + c.m_nStart + kChecksumAt;
+            uint32_t fieldCrc = 0;
+            for (int i = 0; i < 4; ++i)
+                fieldCrc = CrcByte(fieldCrc, field[i]);
+            const uint32_t sum = crc ^ MulMod(c.m_nCrcAtStart, shift[length]) ^
+                                 MulMod(fieldCrc, shift[length - kChecksumAt - 4]);
+            if (sum == Le32(field))
+                valid.emplace_back(c.m_nStart, c.m_nEnd);
+        }
+        if (at == size)
+            break;
+        if (size - at >= 4 && IsCapture(image + at))
+        {
+            const int32_t end = PageEnd(image, size, at);
+            if (end >= 0)
+            {
+                if (shift.empty())
+                {
+                    shift.resize(kMaxPage + 1);
+                    shift[0] = 1;
+                    for (int32_t n = 1; n <= kMaxPage; ++n)
+                        shift[n] = CrcByte(shift[n - 1], 0);
+                }
+                waiting.push(SCandidate{at, end, crc});
+            }
+        }
+        crc = CrcByte(crc, image[at]);
+    }
+    std::sort(valid.begin(), valid.end());
+    return valid;
 }
 
 // Tremor's first-link open of the image from offset on, as a stream that
@@ -69,40 +161,66 @@ bool LinkOpens(const unsigned char* image, int32_t size, int32_t offset)
 }
 }  // namespace
 
+std::vector<SOggPage> OggReadPages(const unsigned char* image, int32_t size, bool* hidden)
+{
+    std::vector<SOggPage> pages;
+    *hidden = false;
+    if (!image || size <= 0)
+        return pages;
+    const std::vector<std::pair<int32_t, int32_t>> valid = ValidPages(image, size);
+
+    // The forward read: a valid page is taken whole; any other byte is
+    // skipped to the next 'O'; a capture pattern whose page does not fit,
+    // or fewer than a header's bytes left, ends the read.
+    size_t next = 0;
+    int32_t at = 0;
+    while (size - at >= kHeader)
+    {
+        if (IsCapture(image + at))
+        {
+            while (next < valid.size() && valid[next].first < at)
+                ++next;
+            if (next < valid.size() && valid[next].first == at)
+            {
+                const unsigned char* header = image + at;
+                pages.push_back(SOggPage{at, valid[next].second - at, Le32(header + 14), (header[5] & 0x02) != 0});
+                at = valid[next].second;
+                continue;
+            }
+            if (PageEnd(image, size, at) < 0)
+                break;
+        }
+        const void* o = std::memchr(image + at + 1, 'O', static_cast<size_t>(size - at - 1));
+        at = o ? static_cast<int32_t>(static_cast<const unsigned char*>(o) - image) : size;
+    }
+    // Every valid page the read did not meet is hidden from it.
+    *hidden = valid.size() != pages.size();
+    return pages;
+}
+
 bool OggLaterLinksOpen(const unsigned char* image, int32_t size)
 {
     if (!image || size <= 0)
         return true;
-    const std::vector<SPage> pages = Pages(image, size, 0, false);
-
     // The seekable open bisects the image and may land anywhere: a valid page
     // hidden inside another page's body is a page it can find but a forward
     // read never meets. Well-formed files have none.
-    size_t next = 0;
-    for (int32_t pos = 0; pos + 4 <= size; ++pos)
-    {
-        if (std::memcmp(image + pos, "OggS", 4) != 0)
-            continue;
-        while (next < pages.size() && pages[next].m_nStart < pos)
-            ++next;
-        if (next < pages.size() && pages[next].m_nStart == pos)
-            continue;
-        if (!Pages(image, size, pos, true).empty())
-            return false;
-    }
+    bool hidden = false;
+    const std::vector<SOggPage> pages = OggReadPages(image, size, &hidden);
+    if (hidden)
+        return false;
 
     // Each link is its beginning-of-stream pages, then pages of those
     // serial numbers only; a link starts on a beginning-of-stream page.
     std::vector<uint32_t> serials;
+    std::vector<int32_t> laterLinks;
     bool opening = true;
     for (size_t i = 0; i < pages.size(); ++i)
     {
-        const SPage& p = pages[i];
+        const SOggPage& p = pages[i];
         if (p.m_bBos && !opening)
         {
-            // A later link: its headers must open on their own.
-            if (!LinkOpens(image, size, p.m_nStart))
-                return false;
+            laterLinks.push_back(p.m_nStart);
             serials.clear();
             opening = true;
         }
@@ -115,5 +233,9 @@ bool OggLaterLinksOpen(const unsigned char* image, int32_t size)
         if (std::find(serials.begin(), serials.end(), p.m_nSerial) == serials.end())
             return false;
     }
+    // A later link's headers must open on their own.
+    for (int32_t start : laterLinks)
+        if (!LinkOpens(image, size, start))
+            return false;
     return true;
 }

@@ -2,6 +2,7 @@
 // OpenAL Soft device (the wave-file backend).
 #include "sound/Decoders.h"
 #include "sound/MemStream.h"
+#include "sound/OggLinks.h"
 
 #include "AudioTest.h"
 
@@ -11,7 +12,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <ogg/ogg.h>
+#include <random>
 
 namespace
 {
@@ -249,6 +253,115 @@ TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
     {
         ASSERT_GT(chain.size(), 2000u);
         EXPECT_EQ(Ogg(chain), 0u);
+    }
+}
+
+namespace
+{
+// The pages libogg's own sync finds reading forward, as Tremor reads.
+std::vector<SOggPage> LiboggPages(const std::string& image)
+{
+    std::vector<SOggPage> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    if (!image.empty())
+    {
+        std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(image.size())), image.data(), image.size());
+        ogg_sync_wrote(&sync, static_cast<long>(image.size()));
+    }
+    int32_t at = 0;
+    for (;;)
+    {
+        ogg_page page;
+        const long n = ogg_sync_pageseek(&sync, &page);
+        if (n == 0)
+            break;
+        if (n > 0)
+            pages.push_back(SOggPage{at, static_cast<int32_t>(n), static_cast<uint32_t>(ogg_page_serialno(&page)),
+                                     ogg_page_bos(&page) != 0});
+        at += static_cast<int32_t>(n < 0 ? -n : n);
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+// A valid page (serial 99, not a stream's beginning) whose body is `body`,
+// at most 255 bytes.
+std::string WrappedInAPage(const std::string& body)
+{
+    std::string header(28, '\0');
+    std::memcpy(&header[0], "OggS", 4);
+    header[14] = 99;
+    header[26] = 1;
+    header[27] = static_cast<char>(body.size());
+    std::string page = header + body;
+    ogg_page og;
+    og.header = reinterpret_cast<unsigned char*>(&page[0]);
+    og.header_len = 28;
+    og.body = reinterpret_cast<unsigned char*>(&page[28]);
+    og.body_len = static_cast<long>(body.size());
+    ogg_page_checksum_set(&og);
+    return page;
+}
+
+bool SamePages(const std::vector<SOggPage>& a, const std::vector<SOggPage>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].m_nStart != b[i].m_nStart || a[i].m_nLength != b[i].m_nLength || a[i].m_nSerial != b[i].m_nSerial ||
+            a[i].m_bBos != b[i].m_bBos)
+            return false;
+    return true;
+}
+}  // namespace
+
+// The decoder's one-pass page reader finds what libogg finds, on real
+// files, on files with pages cut, bent or hidden, and on bytes that are all
+// capture patterns; a valid page inside another's body is reported hidden.
+TEST(OggPages, ReadLikeLibogg)
+{
+    const std::string mono = OggFixture("mono.ogg"), stereo = OggFixture("stereo.ogg");
+    ASSERT_FALSE(mono.empty());
+    std::string captures;
+    while (captures.size() < 20000)
+        captures += "OggS";
+    const std::string hiddenSeed = ReadFileBytes(KESTRUNE_FUZZ_SEEDS "/ogg/page_hidden_in_a_bad_page.ogg");
+    struct SCase
+    {
+        const char* m_pName;
+        std::string m_Image;
+        bool m_bHidden;
+    } cases[] = {
+        {"mono", mono, false},
+        {"chain", mono + stereo, false},
+        {"junk before and between", "xxOggSOgg" + mono + "O" + stereo, false},
+        {"cut in a page", mono.substr(0, mono.size() - 100), false},
+        {"a page cut short", mono.substr(0, mono.find("OggS", 1) + 40) + mono, false},
+        {"a page inside a good page's body", WrappedInAPage(mono.substr(0, mono.find("OggS", 1))) + mono, true},
+        {"capture patterns only", captures, false},
+        {"a page inside a bad page", hiddenSeed, false},
+        {"empty", "", false},
+    };
+    std::mt19937 random(5);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        bool hidden = false;
+        const auto pages = OggReadPages(reinterpret_cast<const unsigned char*>(c.m_Image.data()),
+                                        static_cast<int32_t>(c.m_Image.size()), &hidden);
+        EXPECT_TRUE(SamePages(pages, LiboggPages(c.m_Image)));
+        EXPECT_EQ(hidden, c.m_bHidden);
+        // Bytes bent at random, checksums included: still what libogg reads.
+        for (int trial = 0; trial < 20 && !c.m_Image.empty(); ++trial)
+        {
+            std::string bent = c.m_Image;
+            for (int k = 0; k < 3; ++k)
+                bent[random() % bent.size()] = static_cast<char>(random());
+            EXPECT_TRUE(SamePages(OggReadPages(reinterpret_cast<const unsigned char*>(bent.data()),
+                                               static_cast<int32_t>(bent.size()), &hidden),
+                                  LiboggPages(bent)));
+        }
     }
 }
 
