@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <queue>
 #include <tremor/ivorbisfile.h>
 #include <vector>
 
@@ -49,15 +48,14 @@ inline uint32_t CrcByte(uint32_t crc, unsigned char byte)
     return (crc << 8) ^ g_Crc.m_Byte[(crc >> 24) ^ byte];
 }
 
-// a * b modulo the polynomial.
+// a * b modulo the polynomial, without branches.
 uint32_t MulMod(uint32_t a, uint32_t b)
 {
     uint32_t r = 0;
     for (int i = 31; i >= 0; --i)
     {
-        r = (r & 0x80000000u) ? (r << 1) ^ kPolynomial : r << 1;
-        if ((b >> i) & 1u)
-            r ^= a;
+        r = (r << 1) ^ (kPolynomial & (0u - (r >> 31)));
+        r ^= a & (0u - ((b >> i) & 1u));
     }
     return r;
 }
@@ -67,14 +65,63 @@ uint32_t Le32(const unsigned char* p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A capture pattern whose page lies wholly inside the image, waiting for
-// the running checksum to reach its end.
-struct SCandidate
+// Capture patterns whose pages lie wholly inside the image, waiting for the
+// running checksum to reach their ends. Every end still to come lies less
+// than a page beyond the position reached, so each has a slot of its own in
+// a ring of 64 Ki lists.
+class CWaiting
 {
-    int32_t m_nStart;
-    int32_t m_nEnd;
-    uint32_t m_nCrcAtStart;
-    bool operator>(const SCandidate& o) const { return m_nEnd > o.m_nEnd; }
+public:
+    struct SCandidate
+    {
+        int32_t m_nStart;
+        uint32_t m_nCrcAtStart;
+        int32_t m_nNext;  // the next candidate with the same end, or -1
+    };
+
+    void Add(int32_t start, int32_t end, uint32_t crc)
+    {
+        if (m_Heads.empty())
+            m_Heads.assign(kSlots, -1);
+        int32_t index;
+        if (m_nFree >= 0)
+        {
+            index = m_nFree;
+            m_nFree = m_Pool[index].m_nNext;
+        }
+        else
+        {
+            index = static_cast<int32_t>(m_Pool.size());
+            m_Pool.push_back(SCandidate());
+        }
+        int32_t& head = m_Heads[end & (kSlots - 1)];
+        m_Pool[index] = SCandidate{start, crc, head};
+        head = index;
+    }
+
+    // Calls take(candidate) for every candidate that ends at `end`, and
+    // forgets them.
+    template <typename TTake>
+    void TakeEndingAt(int32_t end, TTake take)
+    {
+        if (m_Heads.empty())
+            return;
+        int32_t& head = m_Heads[end & (kSlots - 1)];
+        while (head >= 0)
+        {
+            const int32_t index = head;
+            take(m_Pool[index]);
+            head = m_Pool[index].m_nNext;
+            m_Pool[index].m_nNext = m_nFree;
+            m_nFree = index;
+        }
+    }
+
+private:
+    static const int32_t kSlots = 1 << 16;  // more than the longest page
+    std::vector<int32_t> m_Heads;
+    std::vector<SCandidate> m_Pool;
+    int32_t m_nFree = -1;
 };
 
 bool IsCapture(const unsigned char* p)
@@ -83,20 +130,57 @@ bool IsCapture(const unsigned char* p)
 }
 
 // The end of the page whose capture pattern starts at `at`, or -1 when its
-// header or body would reach past the end of the image.
-int32_t PageEnd(const unsigned char* image, int32_t size, int32_t at)
+// header or body would reach past the end of the image. `segmentBytes`
+// gives the sum of the image's bytes over a range: the body's length is the
+// sum of the segment table.
+template <typename TSum>
+int32_t PageEnd(const unsigned char* image, int32_t size, int32_t at, TSum segmentBytes)
 {
     if (size - at < kHeader)
         return -1;
     const int32_t segments = image[at + 26];
     if (size - at < kHeader + segments)
         return -1;
-    int32_t body = 0;
-    for (int32_t i = 0; i < segments; ++i)
-        body += image[at + kHeader + i];
-    const int32_t length = kHeader + segments + body;
+    const int32_t length = kHeader + segments + segmentBytes(at + kHeader, at + kHeader + segments);
     return size - at < length ? -1 : at + length;
 }
+
+int32_t PageEnd(const unsigned char* image, int32_t size, int32_t at)
+{
+    return PageEnd(image, size, at, [image](int32_t from, int32_t to) {
+        int32_t sum = 0;
+        for (int32_t i = from; i < to; ++i)
+            sum += image[i];
+        return sum;
+    });
+}
+
+// Sums of the image's bytes over the ranges a segment table can take from
+// the position reached: running totals kept just ahead of it in a ring.
+class CByteSums
+{
+public:
+    CByteSums(const unsigned char* image, int32_t size) : m_pImage(image), m_nSize(size) {}
+    // Ranges from `at` on, ending at most a header and a full table later.
+    void MoveTo(int32_t at)
+    {
+        const int32_t need = std::min(m_nSize, at + kHeader + 255);
+        for (; m_nFilled < need; ++m_nFilled)
+            m_Total[(m_nFilled + 1) & kMask] = m_Total[m_nFilled & kMask] + m_pImage[m_nFilled];
+    }
+    // Unsigned wrap-around leaves the difference exact.
+    int32_t operator()(int32_t from, int32_t to) const
+    {
+        return static_cast<int32_t>(m_Total[to & kMask] - m_Total[from & kMask]);
+    }
+
+private:
+    static const int32_t kMask = 511;
+    const unsigned char* m_pImage;
+    int32_t m_nSize;
+    int32_t m_nFilled = 0;  // m_Total holds the sums of the first 0 .. m_nFilled bytes
+    uint32_t m_Total[kMask + 1] = {};
+};
 
 // Every capture pattern that starts a whole page with a valid checksum, by
 // start.
@@ -104,15 +188,13 @@ std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, 
 {
     std::vector<std::pair<int32_t, int32_t>> valid;
     std::vector<uint32_t> shift;  // x^(8 n) modulo the polynomial, made on first need
-    std::priority_queue<SCandidate, std::vector<SCandidate>, std::greater<SCandidate>> waiting;
+    CWaiting waiting;
+    CByteSums sums(image, size);
     uint32_t crc = 0;
     for (int32_t at = 0;; ++at)
     {
-        while (!waiting.empty() && waiting.top().m_nEnd == at)
-        {
-            const SCandidate c = waiting.top();
-            waiting.pop();
-            const int32_t length = c.m_nEnd - c.m_nStart;
+        waiting.TakeEndingAt(at, [&](const CWaiting::SCandidate& c) {
+            const int32_t length = at - c.m_nStart;
             // The page's checksum is taken with its checksum field zeroed:
             // take that field's share out again.
             const unsigned char* field = image + c.m_nStart + kChecksumAt;
@@ -122,13 +204,14 @@ std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, 
             const uint32_t sum = crc ^ MulMod(c.m_nCrcAtStart, shift[length]) ^
                                  MulMod(fieldCrc, shift[length - kChecksumAt - 4]);
             if (sum == Le32(field))
-                valid.emplace_back(c.m_nStart, c.m_nEnd);
-        }
+                valid.emplace_back(c.m_nStart, at);
+        });
         if (at == size)
             break;
         if (size - at >= 4 && IsCapture(image + at))
         {
-            const int32_t end = PageEnd(image, size, at);
+            sums.MoveTo(at);
+            const int32_t end = PageEnd(image, size, at, sums);
             if (end >= 0)
             {
                 if (shift.empty())
@@ -138,7 +221,7 @@ std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, 
                     for (int32_t n = 1; n <= kMaxPage; ++n)
                         shift[n] = CrcByte(shift[n - 1], 0);
                 }
-                waiting.push(SCandidate{at, end, crc});
+                waiting.Add(at, end, crc);
             }
         }
         crc = CrcByte(crc, image[at]);
@@ -187,7 +270,8 @@ std::vector<SOggPage> OggReadPages(const unsigned char* image, int32_t size, boo
                 at = valid[next].second;
                 continue;
             }
-            if (PageEnd(image, size, at) < 0)
+            // Only near the end can a page reach past it.
+            if (size - at < kMaxPage && PageEnd(image, size, at) < 0)
                 break;
         }
         const void* o = std::memchr(image + at + 1, 'O', static_cast<size_t>(size - at - 1));

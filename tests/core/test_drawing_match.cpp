@@ -187,22 +187,30 @@ struct SRandom
 
 struct SPair
 {
-    CGLTestContext m_FastGL{kWidth, kHeight}, m_RefGL{kWidth, kHeight};
+    explicit SPair(int depthBits) : m_FastGL(kWidth, kHeight, depthBits), m_RefGL(kWidth, kHeight, depthBits) {}
+    CGLTestContext m_FastGL, m_RefGL;
     SRandom m_FastRandom, m_RefRandom;
     std::unique_ptr<CDrawer> m_pFast, m_pRef;
 };
 
 // The start time decides where on its path the camera flies: these look
 // down the gorge to the far walls (fog on) and up at the sky over a wall.
+// A polygon offset of one unit makes every depth one step larger, so the
+// farthest terrain (beyond about 31,600 units with 16 bits) stores the
+// cleared value: what a driver that rounds depth to nearest does beyond
+// about 33,200 (Mesa truncates, so without the offset it never does).
 struct SView
 {
     int m_nFog;
     double m_dStart;
+    int m_nDepthBits;
+    float m_fDepthUnitsUp;
 };
 
 void PrintTo(const SView& v, std::ostream* os)
 {
-    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s";
+    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s, " << v.m_nDepthBits << "-bit depth, "
+        << v.m_fDepthUnitsUp << " units up";
 }
 
 class DrawingMatch : public ::testing::TestWithParam<SView>
@@ -215,8 +223,20 @@ protected:
 TEST_P(DrawingMatch, FastFramesMatchTheReference)
 {
     CVirtualClock clock(GetParam().m_dStart);
-    SPair p;
+    SPair p(GetParam().m_nDepthBits);
     ASSERT_TRUE(p.m_FastGL.Ok() && p.m_RefGL.Ok());
+    for (CGLTestContext* gl : {&p.m_FastGL, &p.m_RefGL})
+    {
+        gl->MakeCurrent();
+        GLint bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+        ASSERT_EQ(bits, GetParam().m_nDepthBits);
+        if (GetParam().m_fDepthUnitsUp > 0)
+        {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(0.0f, GetParam().m_fDepthUnitsUp);
+        }
+    }
     SCONFIG config;
     config.m_nEnableSounds = 0;
     config.m_nFog = GetParam().m_nFog;
@@ -240,6 +260,13 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
         p.m_FastRandom.Use();
         p.m_pFast->Draw();
         const std::vector<uint8_t> fast = p.m_FastGL.ReadPixels();
+        {
+            std::vector<GLuint> d(kWidth * kHeight);
+            glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, d.data());
+            size_t mx = 0, near = 0; GLuint top = 0;
+            for (GLuint v : d) { mx += v == 0xffffffffu; if (v != 0xffffffffu) { top = std::max(top, v); near += v >= 0xfff00000u; } }
+            std::printf("depth: %zu at max, %zu near, top %08x\n", mx, near, top);
+        }
         const std::vector<float> fastState = HandedOn();
         p.m_RefGL.MakeCurrent();
         p.m_RefRandom.Use();
@@ -260,9 +287,12 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
     p.m_pRef.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch, ::testing::Values(SView{1, 3000.5}, SView{0, 5000.9}),
+INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch,
+                         ::testing::Values(SView{1, 3000.5, 24, 0}, SView{0, 5000.9, 24, 0},
+                                           SView{1, 3000.5, 16, 1}, SView{0, 5000.9, 16, 100}),
                          [](const ::testing::TestParamInfo<SView>& info) {
-                             return std::string(info.param.m_nFog ? "FogOn" : "FogOff");
+                             return std::string(info.param.m_nFog ? "FogOn" : "FogOff") +
+                                    (info.param.m_nDepthBits == 16 ? "Depth16RoundedUp" : "");
                          });
 
 // Once the shaders are built, frames allocate nothing through operator new.
@@ -292,5 +322,29 @@ TEST(FrameAllocations, NoneAfterWarmUp)
     }
     glFinish();
     EXPECT_EQ(g_nNews - before, 0);
+    drawer.Done();
+}
+TEST(Scan, FarthestTerrain)
+{
+    ASSERT_TRUE(CPackReader::Init(KESTRUNE_MEDIA_PACK));
+    CVirtualClock clock(3000.5);
+    CGLTestContext gl(kWidth, kHeight, 24);
+    CDrawer drawer;
+    SCONFIG config;
+    config.m_nEnableSounds = 0;
+    config.m_nFog = 0;
+    ASSERT_TRUE(drawer.Init(&config));
+    for (int frame = 0; frame < 8000; ++frame)
+    {
+        clock.Advance(0.1);
+        drawer.Draw();
+        if (frame % 10)
+            continue;
+        std::vector<GLuint> d(kWidth * kHeight);
+        glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, d.data());
+        size_t far = 0; double top = 0;
+        for (GLuint v : d) if (v != 0xffffffffu) { double z = v / 4294967295.0; double dist = 35000.0 * 5 / (35000 - z * 34995); top = std::max(top, dist); far += dist > 31600; }
+        std::printf("filtered %.1f: farthest %.0f, %zu px beyond 31600\n", drawer.GetFilteredTime(), top, far);
+    }
     drawer.Done();
 }
