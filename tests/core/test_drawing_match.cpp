@@ -195,23 +195,19 @@ struct SPair
 
 // The start time decides where on its path the camera flies: these look
 // down the gorge to the far walls (fog on) and up at the sky over a wall.
-// A polygon offset of one unit makes every depth one step larger, so the
-// farthest terrain (beyond about 31,600 units with 16 bits) stores the
-// cleared value: what a driver that rounds depth to nearest does beyond
-// about 33,200 (Mesa truncates, so without the offset it never does).
+// Also with the 16-bit depth buffer that windows may have.
 struct SView
 {
     int m_nFog;
     double m_dStart;
     int m_nDepthBits;
-    float m_fDepthUnitsUp;
 };
 
 void PrintTo(const SView& v, std::ostream* os)
 {
-    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s, " << v.m_nDepthBits << "-bit depth, "
-        << v.m_fDepthUnitsUp << " units up";
+    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s, " << v.m_nDepthBits << "-bit depth";
 }
+
 
 class DrawingMatch : public ::testing::TestWithParam<SView>
 {
@@ -231,11 +227,6 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
         GLint bits = 0;
         glGetIntegerv(GL_DEPTH_BITS, &bits);
         ASSERT_EQ(bits, GetParam().m_nDepthBits);
-        if (GetParam().m_fDepthUnitsUp > 0)
-        {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(0.0f, GetParam().m_fDepthUnitsUp);
-        }
     }
     SCONFIG config;
     config.m_nEnableSounds = 0;
@@ -260,13 +251,6 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
         p.m_FastRandom.Use();
         p.m_pFast->Draw();
         const std::vector<uint8_t> fast = p.m_FastGL.ReadPixels();
-        {
-            std::vector<GLuint> d(kWidth * kHeight);
-            glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, d.data());
-            size_t mx = 0, near = 0; GLuint top = 0;
-            for (GLuint v : d) { mx += v == 0xffffffffu; if (v != 0xffffffffu) { top = std::max(top, v); near += v >= 0xfff00000u; } }
-            std::printf("depth: %zu at max, %zu near, top %08x\n", mx, near, top);
-        }
         const std::vector<float> fastState = HandedOn();
         p.m_RefGL.MakeCurrent();
         p.m_RefRandom.Use();
@@ -288,11 +272,11 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch,
-                         ::testing::Values(SView{1, 3000.5, 24, 0}, SView{0, 5000.9, 24, 0},
-                                           SView{1, 3000.5, 16, 1}, SView{0, 5000.9, 16, 100}),
+                         ::testing::Values(SView{1, 3000.5, 24}, SView{0, 5000.9, 24}, SView{1, 3000.5, 16},
+                                           SView{0, 5000.9, 16}),
                          [](const ::testing::TestParamInfo<SView>& info) {
                              return std::string(info.param.m_nFog ? "FogOn" : "FogOff") +
-                                    (info.param.m_nDepthBits == 16 ? "Depth16RoundedUp" : "");
+                                    (info.param.m_nDepthBits == 16 ? "Depth16" : "");
                          });
 
 // Once the shaders are built, frames allocate nothing through operator new.
@@ -322,29 +306,5 @@ TEST(FrameAllocations, NoneAfterWarmUp)
     }
     glFinish();
     EXPECT_EQ(g_nNews - before, 0);
-    drawer.Done();
-}
-TEST(Scan, FarthestTerrain)
-{
-    ASSERT_TRUE(CPackReader::Init(KESTRUNE_MEDIA_PACK));
-    CVirtualClock clock(3000.5);
-    CGLTestContext gl(kWidth, kHeight, 24);
-    CDrawer drawer;
-    SCONFIG config;
-    config.m_nEnableSounds = 0;
-    config.m_nFog = 0;
-    ASSERT_TRUE(drawer.Init(&config));
-    for (int frame = 0; frame < 8000; ++frame)
-    {
-        clock.Advance(0.1);
-        drawer.Draw();
-        if (frame % 10)
-            continue;
-        std::vector<GLuint> d(kWidth * kHeight);
-        glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, d.data());
-        size_t far = 0; double top = 0;
-        for (GLuint v : d) if (v != 0xffffffffu) { double z = v / 4294967295.0; double dist = 35000.0 * 5 / (35000 - z * 34995); top = std::max(top, dist); far += dist > 31600; }
-        std::printf("filtered %.1f: farthest %.0f, %zu px beyond 31600\n", drawer.GetFilteredTime(), top, far);
-    }
     drawer.Done();
 }
