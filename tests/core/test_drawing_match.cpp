@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -31,7 +32,27 @@
 namespace
 {
 std::atomic<long> g_nNews{0};
+long g_nMissingMultiDraws = 0;
 }  // namespace
+
+// glMultiDrawArrays as a driver has it: there from OpenGL 1.4 on (the real
+// one), before that a stub that draws nothing, as the dispatch library's
+// entry points do for what the driver lacks. Run under
+// MESA_GL_VERSION_OVERRIDE=1.3 (test_drawing_match.GL13), the saver meets an
+// OpenGL 1.3 driver with multitexture.
+extern "C" void glMultiDrawArrays(GLenum mode, const GLint* first, const GLsizei* count, GLsizei drawcount)
+{
+    int major = 0, minor = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 || (major == 1 && minor < 4))
+    {
+        ++g_nMissingMultiDraws;
+        return;
+    }
+    using TMultiDraw = void (*)(GLenum, const GLint*, const GLsizei*, GLsizei);
+    static const TMultiDraw s_Real = reinterpret_cast<TMultiDraw>(dlsym(RTLD_NEXT, "glMultiDrawArrays"));
+    s_Real(mode, first, count, drawcount);
+}
 
 // Counts every allocation of the test process through operator new. (GCC
 // cannot tell that these free() calls pair with the malloc() below.) The
@@ -265,6 +286,7 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
         EXPECT_GE(share, 0.995);
         std::printf("frame %d: %.4f %% of pixels within 2 levels\n", frame, 100.0 * share);
     }
+    EXPECT_EQ(g_nMissingMultiDraws, 0) << "a call the driver does not have";
     p.m_FastGL.MakeCurrent();
     p.m_pFast.reset();
     p.m_RefGL.MakeCurrent();
