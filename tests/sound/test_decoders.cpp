@@ -5,6 +5,7 @@
 #include "sound/OggLinks.h"
 
 #include "AudioTest.h"
+#include "support/LiboggPages.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -258,33 +259,6 @@ TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
 
 namespace
 {
-// The pages libogg's own sync finds reading forward, as Tremor reads.
-std::vector<SOggPage> LiboggPages(const std::string& image)
-{
-    std::vector<SOggPage> pages;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    if (!image.empty())
-    {
-        std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(image.size())), image.data(), image.size());
-        ogg_sync_wrote(&sync, static_cast<long>(image.size()));
-    }
-    int32_t at = 0;
-    for (;;)
-    {
-        ogg_page page;
-        const long n = ogg_sync_pageseek(&sync, &page);
-        if (n == 0)
-            break;
-        if (n > 0)
-            pages.push_back(SOggPage{at, static_cast<int32_t>(n), static_cast<uint32_t>(ogg_page_serialno(&page)),
-                                     ogg_page_bos(&page) != 0});
-        at += static_cast<int32_t>(n < 0 ? -n : n);
-    }
-    ogg_sync_clear(&sync);
-    return pages;
-}
-
 // A valid page (serial 99, not a stream's beginning) whose body is `body`,
 // at most 255 bytes.
 std::string WrappedInAPage(const std::string& body)
@@ -302,17 +276,6 @@ std::string WrappedInAPage(const std::string& body)
     og.body_len = static_cast<long>(body.size());
     ogg_page_checksum_set(&og);
     return page;
-}
-
-bool SamePages(const std::vector<SOggPage>& a, const std::vector<SOggPage>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].m_nStart != b[i].m_nStart || a[i].m_nLength != b[i].m_nLength || a[i].m_nSerial != b[i].m_nSerial ||
-            a[i].m_bBos != b[i].m_bBos)
-            return false;
-    return true;
 }
 }  // namespace
 
@@ -343,14 +306,18 @@ TEST(OggPages, ReadLikeLibogg)
         {"a page inside a bad page", hiddenSeed, false},
         {"empty", "", false},
     };
+    // The decoder's pages and whether it saw a hidden one, against libogg's.
+    auto compare = [](const std::string& image, bool* hidden) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(image.data());
+        return SamePages(OggReadPages(bytes, static_cast<int32_t>(image.size()), hidden),
+                         LiboggPages(bytes, image.size()));
+    };
     std::mt19937 random(5);
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.m_pName);
         bool hidden = false;
-        const auto pages = OggReadPages(reinterpret_cast<const unsigned char*>(c.m_Image.data()),
-                                        static_cast<int32_t>(c.m_Image.size()), &hidden);
-        EXPECT_TRUE(SamePages(pages, LiboggPages(c.m_Image)));
+        EXPECT_TRUE(compare(c.m_Image, &hidden));
         EXPECT_EQ(hidden, c.m_bHidden);
         // Bytes bent at random, checksums included: still what libogg reads.
         for (int trial = 0; trial < 20 && !c.m_Image.empty(); ++trial)
@@ -358,9 +325,7 @@ TEST(OggPages, ReadLikeLibogg)
             std::string bent = c.m_Image;
             for (int k = 0; k < 3; ++k)
                 bent[random() % bent.size()] = static_cast<char>(random());
-            EXPECT_TRUE(SamePages(OggReadPages(reinterpret_cast<const unsigned char*>(bent.data()),
-                                               static_cast<int32_t>(bent.size()), &hidden),
-                                  LiboggPages(bent)));
+            EXPECT_TRUE(compare(bent, &hidden));
         }
     }
 }
