@@ -15,6 +15,7 @@
 #include "sound/MemStream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <tremor/ivorbisfile.h>
 #include <vector>
@@ -48,6 +49,20 @@ inline uint32_t CrcByte(uint32_t crc, unsigned char byte)
     return (crc << 8) ^ g_Crc.m_Byte[(crc >> 24) ^ byte];
 }
 
+// x^(8 n) modulo the polynomial, for every page length n: what the checksum
+// of a run of bytes is multiplied by when n more bytes follow it. Made on
+// first use, in static storage.
+struct SShiftTable
+{
+    uint32_t m_Shift[kMaxPage + 1];
+    SShiftTable()
+    {
+        m_Shift[0] = 1;
+        for (int32_t n = 1; n <= kMaxPage; ++n)
+            m_Shift[n] = CrcByte(m_Shift[n - 1], 0);
+    }
+};
+
 // a * b modulo the polynomial, without branches.
 uint32_t MulMod(uint32_t a, uint32_t b)
 {
@@ -67,8 +82,9 @@ uint32_t Le32(const unsigned char* p)
 
 // Capture patterns whose pages lie wholly inside the image, waiting for the
 // running checksum to reach their ends. Every end still to come lies less
-// than a page beyond the position reached, so each has a slot of its own in
-// a ring of 64 Ki lists.
+// than a page beyond the position reached (and inside the image), so each
+// has a slot of its own in a ring of lists. The nearest end is kept, so that
+// the bytes up to it can be summed without a look at each.
 class CWaiting
 {
 public:
@@ -79,10 +95,20 @@ public:
         int32_t m_nNext;  // the next candidate with the same end, or -1
     };
 
+    explicit CWaiting(int32_t size)
+    {
+        const int32_t longest = std::min(size, kMaxPage);
+        while (m_nSlots <= longest)
+            m_nSlots <<= 1;
+    }
+
+    // The nearest end of a waiting candidate; past every position when none waits.
+    int32_t NextEnd() const { return m_nNextEnd; }
+
     void Add(int32_t start, int32_t end, uint32_t crc)
     {
         if (m_Heads.empty())
-            m_Heads.assign(kSlots, -1);
+            m_Heads.assign(m_nSlots, -1);
         int32_t index;
         if (m_nFree >= 0)
         {
@@ -94,19 +120,22 @@ public:
             index = static_cast<int32_t>(m_Pool.size());
             m_Pool.push_back(SCandidate());
         }
-        int32_t& head = m_Heads[end & (kSlots - 1)];
+        int32_t& head = m_Heads[end & (m_nSlots - 1)];
         m_Pool[index] = SCandidate{start, crc, head};
         head = index;
+        ++m_nWaiting;
+        m_nNextEnd = std::min(m_nNextEnd, end);
     }
 
-    // Calls take(candidate) for every candidate that ends at `end`, and
-    // forgets them.
+    // Calls take(candidate) for every candidate that ends at NextEnd(), and
+    // forgets them. The search for the next end never passes a slot twice
+    // over the whole image: it stops at the nearest end, and every slot it
+    // passes is empty.
     template <typename TTake>
-    void TakeEndingAt(int32_t end, TTake take)
+    void TakeNext(TTake take)
     {
-        if (m_Heads.empty())
-            return;
-        int32_t& head = m_Heads[end & (kSlots - 1)];
+        const int32_t end = m_nNextEnd;
+        int32_t& head = m_Heads[end & (m_nSlots - 1)];
         while (head >= 0)
         {
             const int32_t index = head;
@@ -114,14 +143,25 @@ public:
             head = m_Pool[index].m_nNext;
             m_Pool[index].m_nNext = m_nFree;
             m_nFree = index;
+            --m_nWaiting;
         }
+        m_nNextEnd = INT32_MAX;
+        if (m_nWaiting > 0)
+            for (int32_t at = end + 1;; ++at)
+                if (m_Heads[at & (m_nSlots - 1)] >= 0)
+                {
+                    m_nNextEnd = at;
+                    break;
+                }
     }
 
 private:
-    static const int32_t kSlots = 1 << 16;  // more than the longest page
+    int32_t m_nSlots = 1;  // a power of two longer than any page of the image
     std::vector<int32_t> m_Heads;
     std::vector<SCandidate> m_Pool;
     int32_t m_nFree = -1;
+    int32_t m_nWaiting = 0;
+    int32_t m_nNextEnd = INT32_MAX;
 };
 
 bool IsCapture(const unsigned char* p)
@@ -187,25 +227,27 @@ private:
 std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, int32_t size)
 {
     std::vector<std::pair<int32_t, int32_t>> valid;
-    std::vector<uint32_t> shift;  // x^(8 n) modulo the polynomial, made on first need
-    CWaiting waiting;
+    static const SShiftTable s_Table;
+    const uint32_t* shift = s_Table.m_Shift;
+    CWaiting waiting(size);
     CByteSums sums(image, size);
-    uint32_t crc = 0;
-    for (int32_t at = 0;; ++at)
+    uint32_t crc = 0;  // of the bytes before `at`
+    for (int32_t at = 0;;)
     {
-        waiting.TakeEndingAt(at, [&](const CWaiting::SCandidate& c) {
-            const int32_t length = at - c.m_nStart;
-            // The page's checksum is taken with its checksum field zeroed:
-            // take that field's share out again.
-            const unsigned char* field = image + c.m_nStart + kChecksumAt;
-            uint32_t fieldCrc = 0;
-            for (int i = 0; i < 4; ++i)
-                fieldCrc = CrcByte(fieldCrc, field[i]);
-            const uint32_t sum = crc ^ MulMod(c.m_nCrcAtStart, shift[length]) ^
-                                 MulMod(fieldCrc, shift[length - kChecksumAt - 4]);
-            if (sum == Le32(field))
-                valid.emplace_back(c.m_nStart, at);
-        });
+        if (at == waiting.NextEnd())
+            waiting.TakeNext([&](const CWaiting::SCandidate& c) {
+                const int32_t length = at - c.m_nStart;
+                // The page's checksum is taken with its checksum field
+                // zeroed: take that field's share out again.
+                const unsigned char* field = image + c.m_nStart + kChecksumAt;
+                uint32_t fieldCrc = 0;
+                for (int i = 0; i < 4; ++i)
+                    fieldCrc = CrcByte(fieldCrc, field[i]);
+                const uint32_t sum = crc ^ MulMod(c.m_nCrcAtStart, shift[length]) ^
+                                     MulMod(fieldCrc, shift[length - kChecksumAt - 4]);
+                if (sum == Le32(field))
+                    valid.emplace_back(c.m_nStart, at);
+            });
         if (at == size)
             break;
         if (size - at >= 4 && IsCapture(image + at))
@@ -213,18 +255,14 @@ std::vector<std::pair<int32_t, int32_t>> ValidPages(const unsigned char* image, 
             sums.MoveTo(at);
             const int32_t end = PageEnd(image, size, at, sums);
             if (end >= 0)
-            {
-                if (shift.empty())
-                {
-                    shift.resize(kMaxPage + 1);
-                    shift[0] = 1;
-                    for (int32_t n = 1; n <= kMaxPage; ++n)
-                        shift[n] = CrcByte(shift[n - 1], 0);
-                }
                 waiting.Add(at, end, crc);
-            }
         }
-        crc = CrcByte(crc, image[at]);
+        // Up to the next 'O' or the next end, only the checksum moves on.
+        const void* o = std::memchr(image + at + 1, 'O', static_cast<size_t>(size - at - 1));
+        const int32_t next =
+            std::min(o ? static_cast<int32_t>(static_cast<const unsigned char*>(o) - image) : size, waiting.NextEnd());
+        for (; at < next; ++at)
+            crc = CrcByte(crc, image[at]);
     }
     std::sort(valid.begin(), valid.end());
     return valid;
