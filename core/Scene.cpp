@@ -11,15 +11,6 @@
 
 namespace
 {
-// The opaque objects' depths are lifted this many steps of the depth buffer
-// toward the eye (a polygon offset), so that none of them can reach the
-// cleared value that the sky and ring test for: a driver that rounds depth
-// to nearest would otherwise give the farthest terrain that value (beyond
-// about 33,200 units with 16 bits), and the sky would paint over it. Every
-// object moves by the same whole number of steps, so they keep their depth
-// order and their ties.
-constexpr float kObjectsLift = 4.0f;
-
 // What the sky and the ring change of the state the objects leave for the
 // flare: the current colour and texture coordinate, the bindings of units 0
 // and 1 and unit 1's environment. Restored by hand, so that the flare finds
@@ -61,7 +52,7 @@ struct SObjectState
 // The opaque objects are drawn first and the sky and fog ring after them,
 // behind the scene (core/Sky.h): the picture is that of sky, ring, terrain,
 // pterodactyls in this order, but covered pixels are never textured twice.
-// The objects' depths stay clear of the cleared value (kObjectsLift).
+// The objects' depths stay clear of the cleared value (BeginSceneObjects).
 // What the sky and ring would hand on to the objects is set up for them
 // first: the camera's matrices (model-view current), unit 0 active with the
 // sky bound, unit 1 with the cloud layer bound in GL_DECAL (the terrain's
@@ -95,12 +86,10 @@ void CDrawer::DrawScene()
     else
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    glPolygonOffset(0.0f, -kObjectsLift);
-    glEnable(GL_POLYGON_OFFSET_FILL);
+    BeginSceneObjects();
     m_Terrain.Draw();
     DrawPteros();
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(0.0f, 0.0f);
+    EndSceneObjects();
 
     if (m_Config.m_nFog)
         glDisable(GL_FOG);
