@@ -2,7 +2,7 @@
 // OpenAL Soft device (the wave-file backend).
 #include "sound/Decoders.h"
 #include "sound/MemStream.h"
-#include "sound/OggLinks.h"
+#include "sound/OggPages.h"
 
 #include "AudioTest.h"
 #include "support/LiboggPages.h"

@@ -1,10 +1,10 @@
 // The pages libogg's own sync finds reading an image forward, as Tremor's
 // reader does: the reference the decoder's one-pass page reader is held to
-// (sound/OggLinks.h). libogg checksums every candidate page in full, so
+// (sound/OggPages.h). libogg checksums every candidate page in full, so
 // keep the images small.
 #pragma once
 
-#include "sound/OggLinks.h"
+#include "sound/OggPages.h"
 
 #include <cstdint>
 #include <cstring>
