@@ -13,6 +13,7 @@ struct SGLContextRequest
     int m_nHeight;
     unsigned long m_nNativeWindow;  // window to draw into, where the backend has windows
     void* m_pNativeDisplay;         // the backend's display connection, where it has one
+    int m_nDepthBits = 24;          // offscreen only: 16 or 24 bits of depth
 };
 
 struct SGLBackend
