@@ -6,6 +6,7 @@
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
+#include "host/SoundEnvironment.h"
 #include "host/Ticker.h"
 #include "host/X11Host.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)
             return RunModelSheet(options);
+        // Before the first view (and any thread of the GL driver) starts.
+        PrepareSoundEnvironment();
         return RunX11(options);
     }
     catch (const std::bad_alloc&)
