@@ -46,6 +46,15 @@ TEST(Install, EverythingLandsWhereXScreenSaverAndManLook)
     CChildProcess version({p + "/bin/kestrune", "--version"});
     EXPECT_EQ(version.Wait(10), 0);
     EXPECT_EQ(version.Stdout().rfind("kestrune ", 0), 0u);
+    // The theme for MATE and Xfce runs the installed hack (its only hint:
+    // the Screensaver category is no main menu category, as it must be).
+    const std::string desktop = ReadFileBytes(p + "/share/applications/screensavers/kestrune.desktop");
+    EXPECT_NE(desktop.find("\nExec=" + p + "/libexec/xscreensaver/kestrune --root\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nTryExec=" + p + "/libexec/xscreensaver/kestrune\n"), std::string::npos) << desktop;
+    CChildProcess validate({"desktop-file-validate", p + "/share/applications/screensavers/kestrune.desktop"});
+    EXPECT_EQ(validate.Wait(10), 0) << validate.Stdout();
+    EXPECT_EQ(validate.Stdout().find("error:"), std::string::npos) << validate.Stdout();
+    EXPECT_EQ(validate.Stdout().find("warning:"), std::string::npos) << validate.Stdout();
     if (std::system("command -v man >/dev/null 2>&1") == 0)
     {
         CChildProcess man({"man", "-l", p + "/share/man/man6/kestrune.6x.gz"}, {"MANPAGER=cat", "PAGER=cat"});
