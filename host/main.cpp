@@ -9,6 +9,7 @@
 #include "host/SoundEnvironment.h"
 #include "host/Ticker.h"
 #include "host/X11Host.h"
+#include "host/XScreenSaverList.h"
 
 #include <cstdio>
 #include <new>
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     {
         if (options.m_nMode == kModeConfigure)
             return RunConfigure(options);
+        if (options.m_nMode == kModeRegister)
+            return RunRegister();
         if (options.m_nMode == kModeRender)
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)

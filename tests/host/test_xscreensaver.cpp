@@ -200,29 +200,29 @@ TEST_F(XScreenSaverTest, WithTwoScreensOnlyOneProcessWritesSound)
     Deactivate(2);
 }
 
-TEST_F(XScreenSaverTest, TheSystemDefaultsThatThePackageWritesListTheSaverFirst)
+// A user without ~/.xscreensaver runs `kestrune --register`: the daemon
+// then starts Kestrune as the first program of its list, and XScreenSaver's
+// own programs follow it.
+TEST_F(XScreenSaverTest, RegisterPutsTheSaverFirstInTheUsersListAndKeepsTheSystemsPrograms)
 {
-    // The package's script on a copy of XScreenSaver's own defaults; the
-    // daemon reads them through Xt's search path, and the user has no
-    // ~/.xscreensaver. The first program of the list must be the saver.
-    const char* shipped = access("/etc/X11/app-defaults/XScreenSaver-gl", R_OK) == 0
-                              ? "/etc/X11/app-defaults/XScreenSaver-gl"
-                              : "/etc/X11/app-defaults/XScreenSaver-nogl";
-    if (access(shipped, R_OK) != 0)
-        GTEST_SKIP() << "XScreenSaver's defaults are not installed";
-    const std::string root = m_Dir.Path() + "/root", defaults = root + "/etc/X11/app-defaults";
-    ASSERT_EQ(std::system(("mkdir -p '" + defaults + "' && cp '" + shipped + "' '" + defaults + "/' && ln -s '" +
-                           std::string(shipped).substr(std::string(shipped).rfind('/') + 1) + "' '" + defaults +
-                           "/XScreenSaver' && chmod -R a+rX '" + root + "'")
-                              .c_str()),
-              0);
-    CChildProcess add({"sh", std::string(KESTRUNE_SOURCE_DIR) + "/packaging/xscreensaver-programs.sh", "add"},
-                      {"DPKG_ROOT=" + root});
-    ASSERT_EQ(add.Wait(10), 0) << add.Stderr();
     unlink((m_Dir.Path() + "/home/.xscreensaver").c_str());
+    CChildProcess registered({"runuser", "-u", "nobody", "--", "env", "-i", "HOME=" + m_Dir.Path() + "/home",
+                              m_Dir.Path() + "/kestrune", "--register"});
+    ASSERT_EQ(registered.Wait(10), 0) << registered.Stderr();
     // Without the seconds of fading, through the user's resources.
     std::ofstream(m_Dir.Path() + "/resources") << "*fade: False\n*unfade: False\n";
-    m_Env = {"XFILESEARCHPATH=" + root + "/etc/X11/%T/%N%S", "XENVIRONMENT=" + m_Dir.Path() + "/resources"};
+    m_Env = {"XENVIRONMENT=" + m_Dir.Path() + "/resources"};
     StartDaemon({"320x240x24"}, 1, {"-select", "1"});
     EXPECT_NE(m_pDaemon->Stderr().find("forked \"kestrune --root\""), std::string::npos) << m_pDaemon->Stderr();
+    CChildProcess second(AsNobody({"xscreensaver-command", "-select", "2"}));
+    ASSERT_EQ(second.Wait(20), 0) << second.Stderr();
+    // The next program forked (after the probe xscreensaver-gl-visual and
+    // Kestrune) is the system list's first.
+    const double end = CChildProcess::Now() + 20;
+    while (Count(m_pDaemon->Stderr(), "forked \"") < 3 && CChildProcess::Now() < end)
+        m_pDaemon->WaitForStderr("\x01", 0.2);
+    const std::string log = m_pDaemon->Stderr();
+    const size_t last = log.rfind("forked \"");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_EQ(log.compare(last, 13, "forked \"maze "), 0) << log;
 }
