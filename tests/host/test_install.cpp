@@ -50,7 +50,7 @@ TEST(Install, EverythingLandsWhereXScreenSaverAndManLook)
     {
         CChildProcess man({"man", "-l", p + "/share/man/man6/kestrune.6x.gz"}, {"MANPAGER=cat", "PAGER=cat"});
         EXPECT_EQ(man.Wait(20), 0);
-        for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT", "-delay", "--configure"})
+        for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT", "-delay", "--configure", "--register"})
             EXPECT_NE(man.Stdout().find(section), std::string::npos) << section;
     }
 }

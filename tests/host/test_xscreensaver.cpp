@@ -45,20 +45,22 @@ protected:
             m_pDaemon->Wait(10);
         }
     }
-    // The daemon on a new server, blanking the screen with "activate" or
-    // with "select N".
-    void StartDaemon(const std::vector<std::string>& screens, int views,
-                     const std::vector<std::string>& blank = {"-activate"})
+    // The daemon on a new server.
+    void StartDaemon(const std::vector<std::string>& screens)
     {
         StartServer(screens);
         m_pDaemon.reset(new CChildProcess(AsNobody({"xscreensaver", "-no-splash", "-verbose"})));
         ASSERT_TRUE(m_pDaemon->WaitForStderr("running", 20)) << m_pDaemon->Stderr();
+    }
+    // Blanks the screen with "activate" or with "select N": one process per
+    // screen, each with its one view.
+    void Blank(int views, const std::vector<std::string>& blank = {"-activate"})
+    {
         std::vector<std::string> command = {"xscreensaver-command"};
         command.insert(command.end(), blank.begin(), blank.end());
         CChildProcess activate(AsNobody(command));
         ASSERT_EQ(activate.Wait(20), 0) << activate.Stderr();
         ASSERT_TRUE(m_pDaemon->WaitForStderr("view 0 started", 20)) << m_pDaemon->Stderr();
-        // One process per screen, each with its one view.
         const double end = CChildProcess::Now() + 20;
         while (Count(m_pDaemon->Stderr(), "view 0 started") < views && CChildProcess::Now() < end)
             m_pDaemon->WaitForStderr("\x01", 0.2);
@@ -94,7 +96,8 @@ protected:
 
 TEST_F(XScreenSaverTest, DaemonRunsTheSaverWhichDrawsAndExitsCleanlyOnDeactivate)
 {
-    StartDaemon({"320x240x24"}, 1);
+    StartDaemon({"320x240x24"});
+    Blank(1);
     usleep(500000);
     ExpectCanyon(Picture(0));
     Deactivate(1);
@@ -102,25 +105,27 @@ TEST_F(XScreenSaverTest, DaemonRunsTheSaverWhichDrawsAndExitsCleanlyOnDeactivate
 
 TEST_F(XScreenSaverTest, WithTwoScreensOnlyOneProcessWritesSound)
 {
-    StartDaemon({"320x240x24", "200x150x24"}, 2);
+    StartDaemon({"320x240x24", "200x150x24"});
+    Blank(2);
     usleep(500000);
     EXPECT_EQ(ProcessesWritingSound(), 1);
     EXPECT_EQ(Count(m_pDaemon->Stderr(), "sound 1"), 1) << m_pDaemon->Stderr();
     Deactivate(2);
 }
 
-// A user without ~/.xscreensaver runs `kestrune --register`: the daemon
-// then starts Kestrune as the first program of its list, and XScreenSaver's
-// own programs follow it.
+// A user without ~/.xscreensaver runs `kestrune --register` while the
+// daemon runs: the daemon then starts Kestrune as the first program of its
+// list, and XScreenSaver's own programs follow it.
 TEST_F(XScreenSaverTest, RegisterPutsTheSaverFirstInTheUsersListAndKeepsTheSystemsPrograms)
 {
     unlink((m_Dir.Path() + "/home/.xscreensaver").c_str());
-    CChildProcess registered(AsNobody({"kestrune", "--register"}));
-    ASSERT_EQ(registered.Wait(10), 0) << registered.Stderr();
     // Without the seconds of fading, through the user's resources.
     std::ofstream(m_Dir.Path() + "/resources") << "*fade: False\n*unfade: False\n";
     m_Env = {"XENVIRONMENT=" + m_Dir.Path() + "/resources"};
-    StartDaemon({"320x240x24"}, 1, {"-select", "1"});
+    StartDaemon({"320x240x24"});
+    CChildProcess registered(AsNobody({"kestrune", "--register"}));
+    ASSERT_EQ(registered.Wait(10), 0) << registered.Stderr();
+    Blank(1, {"-select", "1"});
     EXPECT_NE(m_pDaemon->Stderr().find("forked \"kestrune --root\""), std::string::npos) << m_pDaemon->Stderr();
     CChildProcess second(AsNobody({"xscreensaver-command", "-select", "2"}));
     ASSERT_EQ(second.Wait(20), 0) << second.Stderr();
