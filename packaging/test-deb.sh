@@ -72,6 +72,8 @@ else
         umount "$base/proc"
         touch "$base/.kestrune-base-ready"
     fi
+    # (A run that was killed may have left its /proc mounted.)
+    umount "$root/proc" 2>/dev/null || true
     rm -rf "$root"
     cp -a "$base" "$root"
     mount -t proc proc "$root/proc"
