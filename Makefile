@@ -71,6 +71,8 @@ fuzz-ci: fuzz-build
 DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
 DEB_MAINTAINER  ?=
 DEB_TEST_ROOT   ?= $(DEB_BUILD)/chroot
+# What the packages install (the media generator is not among them).
+DEB_TARGETS     := kestrune kestrune_sheet kestrune_man kestrune_changelog kestrune_media_pack
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=$(DEB_BUILD_MAINT_OPTIONS) dpkg-buildflags --get $(1))
 deb: build
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat \
@@ -78,8 +80,8 @@ deb: build
 	  -DCMAKE_CXX_FLAGS="$(call deb_flags,CXXFLAGS) $(call deb_flags,CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" \
 	  -DCMAKE_MODULE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_STRIP=$(abspath packaging/strip.sh) \
-	  $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
 	@rm -f $(DEB_BUILD)/kestrune*.deb
 	@cd $(DEB_BUILD) && cpack -G DEB
 	@bash packaging/check-deb.sh $(DEB_BUILD)
