@@ -76,6 +76,7 @@ public:
     const math::vector& Eye() const { return m_vEye; }
     CSequence& CameraSeq() { return m_CameraSeq; }
     const CPtero& CameraPtero() const { return m_CameraPtero; }
+    CPtero& CameraPtero() { return m_CameraPtero; }
     const CPtero& Ptero(int i) const { return m_Pteros[i]; }
     float FlareVisibility() const { return m_fFlareVisibility; }
     const CTerrain& Terrain() const { return m_Terrain; }

@@ -55,11 +55,19 @@ struct SPteroModel
     std::vector<SPteroVertex> vertices;
     std::vector<SPteroFace> faces;
     std::vector<std::vector<SBoneKey>> frames;  // [frame][bone], keys relative to the parent
+    // The model is built, posed and painted at a wingspan of about 40 build
+    // units and written this many units per build unit (WritePteroText).
+    double scale = 1.0;
     // For the painter, on the left side (+y): the eye's centre and the jaw line.
     V3 eye;
     double eyeRadius = 0;
     std::vector<V3> mouthLine;
 };
+
+// Units of the file per build unit: a wingspan of about 60. The chase camera
+// keeps 80 to 120 units from the camera's pterodactyl, so at this size it
+// fills one to three per cent of the frame in most frames.
+const double PteroScale = 1.5;
 
 // Frame layout of the animation.
 const int PteroFrames = 60;
@@ -72,7 +80,8 @@ SPteroModel BuildPteroShape(uint32_t seed);
 void BuildPteroMotion(SPteroModel& model, uint32_t seed);
 SPteroModel BuildPtero(uint32_t seed);
 
-// The model file: mesh sections, then the skeleton and its frames.
+// The model file: mesh sections, then the skeleton and its frames, every
+// position (vertices, key translations) times model.scale.
 std::string WritePteroText(const SPteroModel& model, const char* texture);
 
 // The skin at 1024 / div texels a side.

@@ -438,6 +438,7 @@ SPteroModel BuildPteroShape(uint32_t seed)
 {
     const SProportions pr(seed);
     SPteroModel m;
+    m.scale = PteroScale;
     CBuilder b(m);
 
     // ---- Spine: tail tip to beak tip, with half-width and half-height per point.
@@ -652,7 +653,8 @@ SPteroModel BuildPteroShape(uint32_t seed)
         w.leadArc = {0};
         for (size_t i = 1; i < w.lead.size(); ++i)
             w.leadArc.push_back(w.leadArc.back() + Length(w.lead[i] - w.lead[i - 1]));
-        const double chord[] = {0, 5.0, 3.3, 2.2, 1.2};
+        // Broad near the body, narrowing to the tip.
+        const double chord[] = {0, 6.25, 3.8, 2.75, 1.5};
         w.trail.push_back(ankle);
         for (int j = 1; j <= 4; ++j)
         {

@@ -17,7 +17,7 @@ std::string WritePteroText(const SPteroModel& m, const char* texture)
     w.Line("vertices {");
     for (const SPteroVertex& v : m.vertices)
     {
-        w.Reals(v.pos, 3);
+        w.Reals(v.pos * m.scale, 3);
         w.Reals(v.normal, 3);
         w.Real(v.u, 4);
         w.Real(v.v, 4);
@@ -43,8 +43,14 @@ std::string WritePteroText(const SPteroModel& m, const char* texture)
         w.EndLine();
     }
     w.Line("}");
-    WriteAnimationBlock(w, static_cast<int>(m.frames.size()), static_cast<int>(m.bones.size()),
-                        [&](int f, int b) -> const SBoneKey& { return m.frames[f][b]; }, 4, 5);
+    // Rotations stay; scaling every translation of the skeleton scales each
+    // pose as a whole.
+    std::vector<std::vector<SBoneKey>> frames = m.frames;
+    for (std::vector<SBoneKey>& keys : frames)
+        for (SBoneKey& k : keys)
+            k.pos = k.pos * m.scale;
+    WriteAnimationBlock(w, static_cast<int>(frames.size()), static_cast<int>(m.bones.size()),
+                        [&](int f, int b) -> const SBoneKey& { return frames[f][b]; }, 4, 5);
     return w.Take();
 }
 }

@@ -71,8 +71,8 @@ HeightFn Terrain()
 }
 
 const float kRate = CameraPathRate(30);  // the default speed
-const float kFlockSpan = 120.0f;         // wingspan of a flock member (three times the model's)
-const float kFlyerSpan = 40.0f;
+const float kFlyerSpan = 60.0f;             // the model's wingspan
+const float kFlockSpan = 3.0f * kFlyerSpan;  // a flock member's
 
 int Frames() { return static_cast<int>(Fix().seq.pos.size()); }
 double Lap() { return Frames() / kRate; }
@@ -219,7 +219,7 @@ TEST(ChaseView, ShowsTheFlyerAgainstRockAndSky)
 }
 
 // A member crosses the frame when it stays in view, unhidden and within
-// 2000 units (some 35 pixels of wingspan on a 960-pixel frame), for a
+// 2000 units (some 45 pixels of wingspan on a 960-pixel frame), for a
 // second or more. Over a lap several members do, none ever near the eye
 // or the camera's flyer.
 TEST(ChaseView, FlockCrossesTheFrameInEveryLap)

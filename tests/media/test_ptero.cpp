@@ -1,5 +1,5 @@
 // The generated pterodactyl (models/ptero.smd and its skin): a well-formed
-// skinned model facing +x with a forty-unit wingspan, three tracks that
+// skinned model facing +x with a sixty-unit wingspan, three tracks that
 // loop without a jump, a mesh that stays whole in every pose, and faces
 // that all face outward when CModel draws them. Poses are evaluated with
 // CSequence, as the saver evaluates them.
@@ -28,6 +28,8 @@ namespace
 {
 // Glide, soaring bank, wing beat: the tracks the pterodactyl plays.
 const STrackInfo* const Tracks = ptero::TrackArray;
+// The wingspan; the other sizes below are shares of it.
+const float kSpan = 60.0f;
 
 struct SPtero
 {
@@ -154,7 +156,7 @@ TEST(PteroModel, IsAWellFormedSkinnedModelWithOneSmallTexture)
     }
 }
 
-TEST(PteroModel, FacesForwardWithAFortyUnitWingspan)
+TEST(PteroModel, FacesForwardWithASixtyUnitWingspan)
 {
     const std::vector<math::vector>& p = Ptero().mesh.positions;
     math::vector lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
@@ -166,19 +168,19 @@ TEST(PteroModel, FacesForwardWithAFortyUnitWingspan)
         if (p[i].x > p[nose].x)
             nose = static_cast<int>(i);
     }
-    EXPECT_NEAR(hi.y - lo.y, 40.0f, 2.0f) << "wingspan";
+    EXPECT_NEAR(hi.y - lo.y, kSpan, 0.05f * kSpan) << "wingspan";
     EXPECT_NEAR(hi.y, -lo.y, 0.05f) << "the wings differ";
     // The beak leads, on the middle line; the body is long, not tall.
     EXPECT_NEAR(p[nose].y, 0.0f, 0.05f);
-    EXPECT_GT(hi.x, 10.0f);
-    EXPECT_GT(hi.x - lo.x, 15.0f);
-    EXPECT_LT(hi.z - lo.z, 8.0f);
+    EXPECT_GT(hi.x, 0.25f * kSpan);
+    EXPECT_GT(hi.x - lo.x, 0.375f * kSpan);
+    EXPECT_LT(hi.z - lo.z, 0.2f * kSpan);
     // Gliding, the wings stay spread.
     SPose glide = PoseAt(Tracks[0], 0);
     float span = 0;
     for (const math::vector& v : glide.pos)
         span = std::max(span, std::fabs(v.y));
-    EXPECT_GT(2 * span, 36.0f);
+    EXPECT_GT(2 * span, 0.9f * kSpan);
 }
 
 TEST(PteroModel, TracksLoopWithoutAJumpAndTheBeatDownstrokePassesFrame45)
@@ -207,13 +209,13 @@ TEST(PteroModel, TracksLoopWithoutAJumpAndTheBeatDownstrokePassesFrame45)
         }
         if (t.m_nStartFrame == 1)
         {
-            EXPECT_GT(tipHi - tipLo, 1.0f) << "the glide does not sway";
-            EXPECT_LT(tipHi - tipLo, 8.0f) << "the glide flaps";
+            EXPECT_GT(tipHi - tipLo, 0.025f * kSpan) << "the glide does not sway";
+            EXPECT_LT(tipHi - tipLo, 0.2f * kSpan) << "the glide flaps";
         }
         else if (t.m_nStartFrame == 41)
         {
-            EXPECT_GT(tipHi - tipLo, 10.0f) << "a shallow wing beat";
-            EXPECT_LT(tipHi - tipLo, 25.0f);
+            EXPECT_GT(tipHi - tipLo, 0.25f * kSpan) << "a shallow wing beat";
+            EXPECT_LT(tipHi - tipLo, 0.625f * kSpan);
             const int k45 = 45 - t.m_nStartFrame;
             EXPECT_LT(poses[k45].pos[tip].z, poses[k45 - 1].pos[tip].z);
             EXPECT_LT(poses[k45 + 1].pos[tip].z, poses[k45].pos[tip].z);
@@ -227,7 +229,7 @@ TEST(PteroModel, TracksLoopWithoutAJumpAndTheBeatDownstrokePassesFrame45)
                 if (bind[i].y < bind[right].y)
                     right = static_cast<int>(i);
             for (const SPose& pose : poses)
-                EXPECT_GT(pose.pos[right].z - pose.pos[tip].z, 2.0f);
+                EXPECT_GT(pose.pos[right].z - pose.pos[tip].z, 0.05f * kSpan);
         }
     }
 }
@@ -269,18 +271,19 @@ TEST(PteroModel, MeshStaysWholeInEveryPose)
 
 namespace
 {
-// An orthographic view of the model's 44 x 44 units around its middle from
+// An orthographic view of 1.1 wingspans square around the model's middle from
 // the direction `from`, and the depth of the nearest faces that face the eye
 // (cull = GL_BACK) or face away from it (cull = GL_FRONT).
 std::vector<float> Depths(CModel& model, const math::vector& from, GLenum cull, int size)
 {
-    const math::vector centre(2, 0, 1), eye = centre + math::normalize(from) * 50.0f;
+    const float half = 0.55f * kSpan;
+    const math::vector centre = math::vector(2, 0, 1) * (kSpan / 40.0f), eye = centre + math::normalize(from) * (1.25f * kSpan);
     const math::vector up = std::fabs(from.z) > 0.9f ? math::vector(1, 0, 0) : math::vector(0, 0, 1);
     glViewport(0, 0, size, size);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-22, 22, -22, 22, -100, 100);
+    glOrtho(-half, half, -half, half, -2.5f * kSpan, 2.5f * kSpan);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
