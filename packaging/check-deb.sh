@@ -38,6 +38,15 @@ for script in preinst prerm postrm triggers; do
     ! grep -q " $script\b" <<<"$scripts" || { echo "check-deb: an unexpected $script" >&2; fail=1; }
 done
 
+# Files taken from other projects (protocol descriptions) need a stanza of
+# their own in the copyright file.
+here=$(cd "$(dirname "$0")/.." && pwd)
+for vendored in "$here"/host/protocols/*; do
+    [ -e "$vendored" ] || continue
+    grep -q "^Files:.* ${vendored#"$here"/}\( \|$\)" "$here/packaging/debian/copyright" ||
+        { echo "check-deb: packaging/debian/copyright has no stanza for ${vendored#"$here"/}" >&2; fail=1; }
+done
+
 command -v lintian >/dev/null || { echo "check-deb: lintian is not installed" >&2; exit 1; }
 # (lintian's note that it runs as root goes to stderr.)
 if ! lintian --display-info --fail-on error,warning "$program" "$data" 2> >(grep -v 'running with root privileges' >&2); then
