@@ -34,6 +34,7 @@ enum EOption
     kOptPack,
     kOptModelSheet,
     kOptConfigure,
+    kOptRegister,
     kOptDelay,
     kOptFps,
     kOptWindow,
@@ -64,6 +65,7 @@ const option kFixedOptions[] = {
     {"pack", required_argument, nullptr, kOptPack},
     {"model-sheet", required_argument, nullptr, kOptModelSheet},
     {"configure", no_argument, nullptr, kOptConfigure},
+    {"register", no_argument, nullptr, kOptRegister},
     {"delay", required_argument, nullptr, kOptDelay},
     {"fps", no_argument, nullptr, kOptFps},
     {"window", no_argument, nullptr, kOptWindow},
@@ -135,12 +137,12 @@ bool ParseGeometry(const char* text, SOptions& options)
 // the settings dialog's preview (the window wins).
 struct SModes
 {
-    bool m_bGiven[kModeConfigure + 1] = {};
+    bool m_bGiven[kModeRegister + 1] = {};
 
     bool Resolve(SOptions& options, std::string& error) const
     {
         int count = 0;
-        for (int m = 0; m <= kModeConfigure; ++m)
+        for (int m = 0; m <= kModeRegister; ++m)
             if (m_bGiven[m] && !(m == kModeRoot && m_bGiven[kModeWindowId]))
             {
                 options.m_nMode = static_cast<EHostMode>(m);
@@ -148,8 +150,8 @@ struct SModes
             }
         if (count > 1)
         {
-            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet and --configure exclude "
-                    "each other";
+            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure and "
+                    "--register exclude each other";
             return false;
         }
         return true;
@@ -221,6 +223,9 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             break;
         case kOptConfigure:
             modes.m_bGiven[kModeConfigure] = true;
+            break;
+        case kOptRegister:
+            modes.m_bGiven[kModeRegister] = true;
             break;
         case kOptWindowId:
             modes.m_bGiven[kModeWindowId] = true;
@@ -418,6 +423,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  -install, -noinstall, -visual V, -mono\n"
         "                      accepted for XScreenSaver; they change nothing\n"
         "  --configure         open the settings sheet (sounds on or off, volume)\n"
+        "  --register          add Kestrune to the programs of your ~/.xscreensaver,\n"
+        "                      so that xscreensaver-settings offers it\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)

@@ -18,6 +18,7 @@ enum EHostMode
     kModeRender,      // offscreen, to PNG files
     kModeModelSheet,  // offscreen, the pack's model alone, to one PNG
     kModeConfigure,   // the settings sheet
+    kModeRegister,    // add the saver to the user's XScreenSaver programs
 };
 
 struct SOptions

@@ -7,9 +7,11 @@
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
+#include "host/SoundEnvironment.h"
 #include "host/Ticker.h"
 #include "host/WaylandHost.h"
 #include "host/X11Host.h"
+#include "host/XScreenSaverList.h"
 
 #include <cstdio>
 #include <new>
@@ -56,10 +58,14 @@ int main(int argc, char* argv[])
     {
         if (options.m_nMode == kModeConfigure)
             return RunConfigure(options);
+        if (options.m_nMode == kModeRegister)
+            return RunRegister();
         if (options.m_nMode == kModeRender)
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)
             return RunModelSheet(options);
+        // Before the first view (and any thread of the GL driver) starts.
+        PrepareSoundEnvironment();
         switch (ChooseHost(options, error))
         {
         case kHostWayland:

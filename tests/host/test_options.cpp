@@ -40,6 +40,7 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
         {{"-window", "-root"}, "exclude each other"},
         {{"--configure", "-window-id", "0x20"}, "exclude each other"},
+        {{"--register", "-root"}, "exclude each other"},
         {{"-delay", "-5"}, "bad delay '-5'"},
         {{"-delay", "fast"}, "bad delay"},
         {{"-geometry", "640x"}, "bad geometry '640x'"},
