@@ -14,7 +14,7 @@ FUZZ_CI_RUNS    ?= 2000
 # `make soak`: start/stop cycles of an offscreen view.
 SOAK_CYCLES     ?= 1000
 
-.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb clean
+.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
 
 all: build
 
@@ -96,6 +96,11 @@ bench: build
 # floor under Xvfb, pinned to cores 9-14 (PEER_CORES); see the script.
 bench-peers: build
 	@bash scripts/bench-peers.sh $(BUILD)
+
+# Twelve frames of a lap at 1920x1080, textured and light only, laid out in
+# docs/images/gallery.png and docs/images/light-only.png.
+gallery: build
+	@bash scripts/gallery.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
