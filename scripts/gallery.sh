@@ -75,6 +75,6 @@ mkdir -p "$IMAGES"
 for set in textured light-only; do
   target=$IMAGES/gallery.png
   [ "$set" = light-only ] && target=$IMAGES/light-only.png
-  montage "$OUT/$set"/frame-*.png -tile 4x3 -geometry "$TILE+2+2" -background '#202020' "$target"
+  montage "$OUT/$set"/frame-*.png -depth 8 -tile 4x3 -geometry "$TILE+2+2" -background '#202020' "$target"
   echo "gallery: $target (frames in $OUT/$set/)"
 done
