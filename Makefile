@@ -16,7 +16,7 @@ SOAK_CYCLES     ?= 1000
 # `make soak-hours`: minutes of one running saver under Xvfb.
 SOAK_MINUTES    ?= 60
 
-.PHONY: all deps configure build build-run run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb clean
+.PHONY: all deps configure build build-run run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
 
 all: build
 
@@ -73,13 +73,34 @@ fuzz-ci: fuzz-build
 	@bash scripts/fuzz.sh --replay $(FUZZ_BUILD)
 	@FUZZ_FLAGS=-seed=1 FUZZ_RUNS=$(FUZZ_CI_RUNS) bash scripts/fuzz.sh $(FUZZ_BUILD) 0
 
-# The Debian package (build-deb/kestrune_VERSION_ARCH.deb), installed
-# under /usr; it takes the Release build's pack.
+# The Debian packages (build-deb/kestrune_VERSION_ARCH.deb and
+# kestrune-data_VERSION_all.deb), installed under /usr; they take the Release
+# build's pack. The compiler and linker flags are the distribution's, as
+# dpkg-buildflags gives them to Debian's own packages (CMake reads no
+# CPPFLAGS, so those go with the compiler flags); DEB_MAINTAINER sets the
+# Maintainer field. packaging/check-deb.sh checks them and runs lintian.
+# `make test-deb` installs, upgrades, removes and purges them in a Debian
+# chroot (DEB_TEST_ROOT=/ : on this machine itself, as CI does).
+DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
+DEB_MAINTAINER  ?=
+DEB_TEST_ROOT   ?= $(DEB_BUILD)/chroot
+# What the packages install (the media generator is not among them).
+DEB_TARGETS     := kestrune kestrune_sheet kestrune_man kestrune_changelog kestrune_media_pack
+deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=$(DEB_BUILD_MAINT_OPTIONS) dpkg-buildflags --get $(1))
 deb: build
-	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat \
+	  -DCMAKE_C_FLAGS="$(call deb_flags,CFLAGS) $(call deb_flags,CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(call deb_flags,CXXFLAGS) $(call deb_flags,CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_STRIP=$(abspath packaging/strip.sh) \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
+	@rm -f $(DEB_BUILD)/kestrune*.deb
 	@cd $(DEB_BUILD) && cpack -G DEB
-	@bash packaging/check-deb.sh $(DEB_BUILD)/kestrune_*.deb
+	@bash packaging/check-deb.sh $(DEB_BUILD)
+
+test-deb: deb
+	@bash packaging/test-deb.sh $(DEB_BUILD) $(DEB_TEST_ROOT)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
@@ -88,6 +109,11 @@ bench: build
 # floor under Xvfb, pinned to cores 9-14 (PEER_CORES); see the script.
 bench-peers: build
 	@bash scripts/bench-peers.sh $(BUILD)
+
+# Twelve frames of a lap at 1920x1080, textured and light only, laid out in
+# docs/images/gallery.png and docs/images/light-only.png.
+gallery: build
+	@bash scripts/gallery.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

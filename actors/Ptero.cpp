@@ -82,7 +82,9 @@ float CPtero::_Now() const
 // the motion judders. The base moves on instead, carrying every stored time
 // along; a looping track that has played for a while has its start moved on by
 // whole laps, and its frame positions by whole track lengths, which leaves its
-// pose and its events where they were.
+// pose and its events where they were. A cross-fade still running keeps its
+// start; one that is over is ended for good first, since the moved start
+// would otherwise put the track back inside its fade.
 void CPtero::_KeepTimesSmall()
 {
     const double elapsed = m_pSys->GetFilteredTime() - m_dTimeBase;
@@ -99,6 +101,7 @@ void CPtero::_KeepTimesSmall()
     const double played = static_cast<double>(_Now()) - m_fTrackStart;
     if (len <= 0 || played < m_fBlendTime)
         return;
+    m_fBlendTime = 0.0f;
     const double lap = len / static_cast<double>(m_pTrack->m_fFPS);
     const double laps = std::floor(played / lap);
     m_fTrackStart = static_cast<float>(m_fTrackStart + laps * lap);

@@ -96,7 +96,7 @@ bool CDrawer::InitScene()
     malloc_trim(0);
 #endif
     m_dTime = 0;
-    m_dLastTime = ::GetTime();
+    m_dLastTime = GetStepTime();
     return true;
 }
 
@@ -106,9 +106,11 @@ void CDrawer::Draw()
     DrawScene();
 }
 
+// Frame steps come from the monotonic clock: a wall clock set back (by hand
+// or by NTP) would otherwise run the flight backwards.
 void CDrawer::AdvanceClocks()
 {
-    double now = ::GetTime();
+    double now = GetStepTime();
     m_dFrameTime = now - m_dLastTime;
     m_dLastTime = now;
     m_dTime += m_dFrameTime;

@@ -52,6 +52,7 @@ struct SObjectState
 // The opaque objects are drawn first and the sky and fog ring after them,
 // behind the scene (core/Sky.h): the picture is that of sky, ring, terrain,
 // pterodactyls in this order, but covered pixels are never textured twice.
+// The objects' depths stay clear of the cleared value (BeginSceneObjects).
 // What the sky and ring would hand on to the objects is set up for them
 // first: the camera's matrices (model-view current), unit 0 active with the
 // sky bound, unit 1 with the cloud layer bound in GL_DECAL (the terrain's
@@ -85,8 +86,10 @@ void CDrawer::DrawScene()
     else
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
+    BeginSceneObjects();
     m_Terrain.Draw();
     DrawPteros();
+    EndSceneObjects();
 
     if (m_Config.m_nFog)
         glDisable(GL_FOG);

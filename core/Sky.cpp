@@ -22,6 +22,7 @@ constexpr float kRingBelow = 50.0f;
 constexpr float kRingAbove = 80.0f;
 constexpr int kRingSegments = 31;
 constexpr float kFogGrey = 0.7f;
+constexpr float kObjectsLift = 4.0f;  // steps of the depth buffer
 
 // Saves the enable flags, and for drawing behind the scene also the depth
 // state and range, which it sets to "at the far plane, where nothing is".
@@ -117,4 +118,16 @@ void DrawFogRing(const math::vector& eye, bool behindScene)
     }
     glEnd();
     glPopAttrib();
+}
+
+void BeginSceneObjects()
+{
+    glPolygonOffset(0.0f, -kObjectsLift);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+}
+
+void EndSceneObjects()
+{
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, 0.0f);
 }

@@ -29,3 +29,14 @@ void DrawSkyCone(const math::vector& eye, const SSkyPhases& phases, unsigned int
 // GL_ONE_MINUS_SRC_ALPHA). Leaves that blend function and the colour of the
 // top edge; the enable flags are restored.
 void DrawFogRing(const math::vector& eye, bool behindScene = false);
+
+// The opaque objects (terrain, pterodactyls) are drawn between these: every
+// depth is lifted four steps of the depth buffer toward the eye (a polygon
+// offset), so that none can reach the cleared value the sky and ring are
+// drawn behind. A driver that rounds depth to nearest would otherwise give
+// the farthest terrain that value (beyond about 33,200 units with 16 bits),
+// and the sky would paint over it. Every object moves by the same whole
+// number of steps, so they keep their depth order and their ties. Anything
+// drawn later against their depths must be lifted alike.
+void BeginSceneObjects();
+void EndSceneObjects();

@@ -1,13 +1,15 @@
 // GetTime and RangeRand, shared by the whole program. Header-only, next to
 // ISys, so that scene objects below the core can use them.
 //
-// GetTime reads the wall clock through a replaceable time source, so that
-// tests and the offscreen renderer can drive a virtual clock.
+// GetTime reads the wall clock and GetStepTime the monotonic clock, each
+// through a replaceable time source, so that tests and the offscreen
+// renderer can drive a virtual clock.
 #pragma once
 
 #include <cmath>
 #include <cstdlib>
 #include <sys/time.h>
+#include <time.h>
 
 typedef double (*TTimeSource)();
 
@@ -18,17 +20,43 @@ inline double WallClockTime()
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
 }
 
-inline TTimeSource g_pTimeSource = &WallClockTime;
+// Seconds that only ever run forward, whatever happens to the wall clock.
+inline double MonotonicTime()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1000000000.0;
+}
 
-// Replaces the clock behind GetTime; null restores the wall clock.
+inline TTimeSource g_pTimeSource = &WallClockTime;
+inline TTimeSource g_pStepSource = &MonotonicTime;
+
+// Replaces both clocks, the wall clock behind GetTime and the clock behind
+// GetStepTime, by one source (a virtual clock); null restores the real ones.
 inline void SetTimeSource(TTimeSource source)
 {
     g_pTimeSource = source ? source : &WallClockTime;
+    g_pStepSource = source ? source : &MonotonicTime;
 }
 
+// The two separately, so that a test can set the wall clock back while the
+// monotonic clock runs on; null restores either one.
+inline void SetTimeSources(TTimeSource wall, TTimeSource steps)
+{
+    g_pTimeSource = wall ? wall : &WallClockTime;
+    g_pStepSource = steps ? steps : &MonotonicTime;
+}
+
+// The wall clock, seconds since the epoch.
 inline double GetTime()
 {
     return g_pTimeSource();
+}
+
+// What frame steps are measured on: the monotonic clock.
+inline double GetStepTime()
+{
+    return g_pStepSource();
 }
 
 // Maps one value of rand() into [min, max), every step in single precision.

@@ -1,5 +1,6 @@
 // Offscreen backend: an EGL compatibility context on Mesa's surfaceless
-// platform, drawing into a framebuffer object with colour and depth.
+// platform, drawing into a framebuffer object with colour and depth (24 bits,
+// or 16 where the request asks for them).
 #include "host/GLBackend.h"
 
 #include <EGL/egl.h>
@@ -15,6 +16,7 @@ struct SGLContext
     EGLContext m_Context;
     int m_nWidth;
     int m_nHeight;
+    int m_nDepthBits;
     GLuint m_nFramebuffer;
     GLuint m_nColor;
     GLuint m_nDepth;
@@ -74,7 +76,8 @@ bool AllocateFramebuffer(SGLContext* c)
     g_Fbo.BindRenderbuffer(GL_RENDERBUFFER, c->m_nColor);
     g_Fbo.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, c->m_nWidth, c->m_nHeight);
     g_Fbo.BindRenderbuffer(GL_RENDERBUFFER, c->m_nDepth);
-    g_Fbo.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, c->m_nWidth, c->m_nHeight);
+    g_Fbo.RenderbufferStorage(GL_RENDERBUFFER, c->m_nDepthBits == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
+                              c->m_nWidth, c->m_nHeight);
     g_Fbo.BindRenderbuffer(GL_RENDERBUFFER, 0);
     g_Fbo.BindFramebuffer(GL_FRAMEBUFFER, c->m_nFramebuffer);
     g_Fbo.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->m_nColor);
@@ -103,7 +106,8 @@ SGLContext* Create(const SGLContextRequest& request)
     if (context == EGL_NO_CONTEXT)
         return nullptr;
 
-    SGLContext* c = new SGLContext{display, context, request.m_nWidth, request.m_nHeight, 0, 0, 0};
+    SGLContext* c =
+        new SGLContext{display, context, request.m_nWidth, request.m_nHeight, request.m_nDepthBits, 0, 0, 0};
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !LoadFboProcs(g_Fbo))
     {
         Destroy(c);

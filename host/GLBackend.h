@@ -1,6 +1,9 @@
-// One small table of operations per platform backend (offscreen EGL, X11/GLX).
-// Code outside host/ sees only this header, never X11, GLX or EGL headers.
+// One small table of operations per platform backend (offscreen EGL, X11/GLX,
+// Wayland EGL). Code outside host/ sees only this header, never X11, GLX,
+// Wayland or EGL headers.
 #pragma once
+
+#include <string>
 
 struct SGLContext;  // a backend's context with its drawable; opaque here
 
@@ -10,6 +13,7 @@ struct SGLContextRequest
     int m_nHeight;
     unsigned long m_nNativeWindow;  // window to draw into, where the backend has windows
     void* m_pNativeDisplay;         // the backend's display connection, where it has one
+    int m_nDepthBits = 24;          // offscreen only: 16 or 24 bits of depth
 };
 
 struct SGLBackend
@@ -33,3 +37,10 @@ extern const SGLBackend g_EglOffscreenBackend;
 // GLX on an X11 display, drawing into an existing window with that window's
 // own visual. m_pNativeDisplay is the Display*, m_nNativeWindow the window.
 extern const SGLBackend g_GlxBackend;
+// EGL on a Wayland compositor, drawing into a wl_egl_window on the host's
+// surface. m_pNativeDisplay is the wl_display*, m_nNativeWindow the
+// wl_surface*; the buffer swap never waits (the host paces by frame callbacks).
+extern const SGLBackend g_WaylandBackend;
+// Whether EGL can draw on that wl_display (opened on first use); when not,
+// problem says why in one line, with EGL's error.
+bool WaylandEglReady(void* wlDisplay, std::string* problem = nullptr);

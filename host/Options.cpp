@@ -23,6 +23,8 @@ enum EOption
     kOptPreview,
     kOptNoPreview,
     kOptDisplay,
+    kOptWayland,
+    kOptSoundOutput,
     kOptRender,
     kOptSize,
     kOptFrames,
@@ -32,6 +34,7 @@ enum EOption
     kOptPack,
     kOptModelSheet,
     kOptConfigure,
+    kOptRegister,
     kOptDelay,
     kOptFps,
     kOptWindow,
@@ -51,6 +54,8 @@ const option kFixedOptions[] = {
     {"preview", no_argument, nullptr, kOptPreview},
     {"no-preview", no_argument, nullptr, kOptNoPreview},
     {"display", required_argument, nullptr, kOptDisplay},
+    {"wayland", no_argument, nullptr, kOptWayland},
+    {"sound-output", required_argument, nullptr, kOptSoundOutput},
     {"render", required_argument, nullptr, kOptRender},
     {"size", required_argument, nullptr, kOptSize},
     {"frames", required_argument, nullptr, kOptFrames},
@@ -60,6 +65,7 @@ const option kFixedOptions[] = {
     {"pack", required_argument, nullptr, kOptPack},
     {"model-sheet", required_argument, nullptr, kOptModelSheet},
     {"configure", no_argument, nullptr, kOptConfigure},
+    {"register", no_argument, nullptr, kOptRegister},
     {"delay", required_argument, nullptr, kOptDelay},
     {"fps", no_argument, nullptr, kOptFps},
     {"window", no_argument, nullptr, kOptWindow},
@@ -131,12 +137,12 @@ bool ParseGeometry(const char* text, SOptions& options)
 // the settings dialog's preview (the window wins).
 struct SModes
 {
-    bool m_bGiven[kModeConfigure + 1] = {};
+    bool m_bGiven[kModeRegister + 1] = {};
 
     bool Resolve(SOptions& options, std::string& error) const
     {
         int count = 0;
-        for (int m = 0; m <= kModeConfigure; ++m)
+        for (int m = 0; m <= kModeRegister; ++m)
             if (m_bGiven[m] && !(m == kModeRoot && m_bGiven[kModeWindowId]))
             {
                 options.m_nMode = static_cast<EHostMode>(m);
@@ -144,8 +150,8 @@ struct SModes
             }
         if (count > 1)
         {
-            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet and --configure exclude "
-                    "each other";
+            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure and "
+                    "--register exclude each other";
             return false;
         }
         return true;
@@ -229,6 +235,9 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         case kOptConfigure:
             modes.m_bGiven[kModeConfigure] = true;
             break;
+        case kOptRegister:
+            modes.m_bGiven[kModeRegister] = true;
+            break;
         case kOptWindowId:
             modes.m_bGiven[kModeWindowId] = true;
             options.m_nWindowId = ParseWindowId(arg);
@@ -249,6 +258,17 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             break;
         case kOptDisplay:
             options.m_Display = arg;
+            break;
+        case kOptWayland:
+            options.m_bWayland = true;
+            break;
+        case kOptSoundOutput:
+            if (!*arg)
+            {
+                error = "--sound-output needs an output name";
+                return kParseError;
+            }
+            options.m_SoundOutput = arg;
             break;
         case kOptRender:
         case kOptModelSheet:
@@ -352,6 +372,11 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
     }
     if (!modes.Resolve(options, error))
         return kParseError;
+    if (options.m_bWayland && (options.m_nMode == kModeRoot || options.m_nMode == kModeWindowId))
+    {
+        error = "--wayland and -root (or -window-id) exclude each other: those draw on X11";
+        return kParseError;
+    }
     if (framesGiven && secondsGiven)
     {
         error = "--frames and --seconds exclude each other";
@@ -384,8 +409,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "Where to draw (default: a 1280x720 window; Esc or closing it quits):\n"
         "  -window             a window of its own (the default)\n"
         "  -geometry WxH+X+Y   the window's size and place\n"
-        "  --fullscreen        one view per monitor of every screen; any key or\n"
-        "                      pointer motion quits\n"
+        "  --fullscreen        one view per monitor (Wayland: per output); any key,\n"
+        "                      click or pointer motion quits\n"
         "  -root, --root       the window in $XSCREENSAVER_WINDOW, or the root window\n"
         "  -window-id ID       an existing window (0x... or decimal); a preview\n"
         "                      unless --no-preview; also with -root (the settings\n"
@@ -393,6 +418,10 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  --preview           the view is a preview thumbnail (never any sound)\n"
         "  --no-preview        the view is not a preview\n"
         "  --display NAME      the X display (default: $DISPLAY)\n"
+        "  --wayland           draw on the Wayland compositor (the default for the\n"
+        "                      window and full screen when $WAYLAND_DISPLAY is set)\n"
+        "  --sound-output NAME on Wayland, the output whose view plays sound\n"
+        "                      (default: the first output)\n"
         "  --render OUT        no display: draw offscreen to OUT.png, or one PNG per\n"
         "                      frame into the folder OUT (an existing folder or a\n"
         "                      name ending in '/'); a file gets the last frame\n"
@@ -409,6 +438,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "                      accepted for XScreenSaver; they change nothing\n"
         "  --configure         open the settings sheet (sounds, volume, frame rate on\n"
         "                      battery)\n"
+        "  --register          add Kestrune to the programs of your ~/.xscreensaver,\n"
+        "                      so that xscreensaver-settings offers it\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)

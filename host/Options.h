@@ -18,6 +18,7 @@ enum EHostMode
     kModeRender,      // offscreen, to PNG files
     kModeModelSheet,  // offscreen, the pack's model alone, to one PNG
     kModeConfigure,   // the settings sheet
+    kModeRegister,    // add the saver to the user's XScreenSaver programs
 };
 
 struct SOptions
@@ -26,6 +27,8 @@ struct SOptions
     unsigned long m_nWindowId = 0;
     int m_nPreview = -1;  // -1 unset, 0 --no-preview, 1 --preview
     std::string m_Display;
+    bool m_bWayland = false;       // --wayland: a window or full screen on the Wayland compositor
+    std::string m_SoundOutput;     // --sound-output: the output whose view plays sound (Wayland)
     std::string m_RenderPath;  // --render's or --model-sheet's output
     int m_nWidth = 1280;
     int m_nHeight = 720;

@@ -1,13 +1,12 @@
 // Reading and atomically writing the preferences file of one module.
 #include "host/ScreenSaverDefaults.h"
 
+#include "host/AtomicFile.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -36,21 +35,6 @@ bool MakeParents(const std::string& path)
         std::string folder = path.substr(0, slash);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -114,26 +98,8 @@ bool ScreenSaverDefaults::Parse(const std::string& text, std::map<std::string, i
 void ScreenSaverDefaults::_Read()
 {
     m_Values.clear();
-    FILE* file = std::fopen(m_Path.c_str(), "rb");
-    if (!file)
-        return;
     std::string text;
-    char buffer[4096];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-    {
-        text.append(buffer, n);
-        if (text.size() > kMaxFileSize)
-        {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(file) || text.find('\0') != std::string::npos)
-        ok = false;
-    std::fclose(file);
-    if (ok)
+    if (ReadSmallFile(m_Path, kMaxFileSize, text) && text.find('\0') == std::string::npos)
         Parse(text, m_Values);
 }
 
@@ -164,28 +130,5 @@ bool ScreenSaverDefaults::synchronize()
     for (const auto& entry : m_Values)
         text += entry.first + "=" + std::to_string(entry.second) + "\n";
 
-    if (!MakeParents(m_Path))
-        return false;
-    std::string temp = m_Path + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), m_Path.c_str()) == 0;
-    if (!ok)
-    {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    std::string folder = m_Path.substr(0, m_Path.rfind('/'));
-    int dir = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0)
-    {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return MakeParents(m_Path) && ReplaceFile(m_Path, text, 0600);
 }

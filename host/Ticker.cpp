@@ -1,4 +1,4 @@
-// Tick pacing and the stop signals.
+// Tick pacing, the stop signals and the ignored reset signal.
 #include "host/Ticker.h"
 
 #include <cerrno>
@@ -60,6 +60,14 @@ void InstallStopSignals()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // SIGUSR1 asks a saver to reset (xsecurelock sends it when its password
+    // prompt closes). The flight has nothing to reset, and starting it over
+    // would reload the scene and stall the picture, so it goes on as it is;
+    // the default action would end the process.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGUSR1, &ignore, nullptr);
 }
 
 void SetStopsDeferred(bool deferred)

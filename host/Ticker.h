@@ -1,6 +1,6 @@
 // CTicker: animation ticks on absolute deadlines of the monotonic clock, so
 // that the time spent drawing does not add up to drift. Also the stop flag
-// that SIGTERM, SIGINT and SIGHUP raise.
+// that SIGTERM, SIGINT and SIGHUP raise; SIGUSR1 is ignored.
 #pragma once
 
 #include <ctime>
@@ -24,7 +24,7 @@ private:
 // scene, or for a mode without a loop) a stop signal ends the process at
 // once with status 0: loading takes far longer than a user or XScreenSaver
 // waits. Inside the loop it only raises the flag that the loop looks at, so
-// that the views stop cleanly.
+// that the views stop cleanly. A reset request (SIGUSR1) changes nothing.
 void InstallStopSignals();
 // Whether the frame loop runs and will look at the flag.
 void SetStopsDeferred(bool deferred);

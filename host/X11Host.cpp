@@ -356,6 +356,7 @@ bool CX11Host::Setup()
         break;
     case kModeRender:
     case kModeConfigure:
+    case kModeRegister:
     case kModeModelSheet:
         return false;
     }

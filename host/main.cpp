@@ -2,12 +2,16 @@
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
 #include "host/Configure.h"
+#include "host/HostChoice.h"
 #include "host/HostViews.h"
 #include "host/ModelSheet.h"
 #include "host/Options.h"
 #include "host/Render.h"
+#include "host/SoundEnvironment.h"
 #include "host/Ticker.h"
+#include "host/WaylandHost.h"
 #include "host/X11Host.h"
+#include "host/XScreenSaverList.h"
 
 #include <cstdio>
 #include <new>
@@ -54,11 +58,25 @@ int main(int argc, char* argv[])
     {
         if (options.m_nMode == kModeConfigure)
             return RunConfigure(options);
+        if (options.m_nMode == kModeRegister)
+            return RunRegister();
         if (options.m_nMode == kModeRender)
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)
             return RunModelSheet(options);
-        return RunX11(options);
+        // Before the first view (and any thread of the GL driver) starts.
+        PrepareSoundEnvironment();
+        switch (ChooseHost(options, error))
+        {
+        case kHostWayland:
+            return RunWayland(options);
+        case kHostX11:
+            return RunX11(options);
+        case kHostNone:
+            break;
+        }
+        std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+        return 1;
     }
     catch (const std::bad_alloc&)
     {

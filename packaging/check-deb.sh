@@ -1,22 +1,57 @@
 #!/usr/bin/env bash
-# Checks a built kestrune .deb: the files where XScreenSaver and man look,
-# dependencies taken from the linked libraries, and the maintainer scripts.
+# Checks the Debian packages that `make deb` built in a folder: the files
+# where XScreenSaver, MATE and man look, nothing under /etc, dependencies
+# taken from the linked libraries, the maintainer scripts, and lintian with
+# no error and no warning (its informational tags are shown too).
+#   check-deb.sh BUILD-FOLDER
 set -euo pipefail
-deb=${1:?usage: check-deb.sh PACKAGE.deb}
-contents=$(dpkg-deb --contents "$deb")
+dir=${1:?usage: check-deb.sh BUILD-FOLDER}
+program=$(ls "$dir"/kestrune_*.deb)
+data=$(ls "$dir"/kestrune-data_*_all.deb)
 fail=0
-for path in ./usr/libexec/xscreensaver/kestrune ./usr/bin/kestrune \
-            ./usr/share/xscreensaver/config/kestrune.xml ./usr/share/kestrune/media.dat \
-            ./usr/share/man/man6/kestrune.6x.gz ./usr/share/kestrune/xscreensaver-programs; do
-    grep -q " $path\( \|$\)" <<<"$contents" || { echo "check-deb: $path is missing" >&2; fail=1; }
+has() {  # package, path pattern
+    grep -q " $2\( \|$\)" <<<"$(dpkg-deb --contents "$1")" || { echo "check-deb: ${1##*/} lacks $2" >&2; fail=1; }
+}
+for path in ./usr/libexec/xscreensaver/kestrune ./usr/bin/kestrune './usr/lib/[^ ]*/kestrune/kestrune-sheet.so' \
+            ./usr/share/xscreensaver/config/kestrune.xml ./usr/share/applications/screensavers/kestrune.desktop \
+            ./usr/share/man/man6/kestrune.6x.gz ./usr/share/doc/kestrune/copyright ./usr/share/doc/kestrune/changelog.gz; do
+    has "$program" "$path"
 done
-depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libc6 libopengl0 libglx0 libopenal1 libx11-6 libgtk-3-0 libpng16-16; do
-    grep -q "\b$lib\b" <<<"$depends" || { echo "check-deb: Depends lacks $lib: $depends" >&2; fail=1; }
+for path in ./usr/share/kestrune/media.dat ./usr/share/doc/kestrune-data/copyright ./usr/share/doc/kestrune-data/changelog.gz; do
+    has "$data" "$path"
 done
-scripts=$(dpkg-deb --info "$deb")
-for script in postinst prerm triggers; do
-    grep -q " $script\b" <<<"$scripts" || { echo "check-deb: no $script" >&2; fail=1; }
+for deb in "$program" "$data"; do
+    if dpkg-deb --contents "$deb" | grep -q ' \./etc/'; then
+        echo "check-deb: ${deb##*/} installs files under /etc" >&2
+        fail=1
+    fi
 done
-[ "$fail" -eq 0 ] && echo "check-deb: $deb is complete (Depends: $depends)"
+version=$(dpkg-deb --field "$program" Version)
+depends=$(dpkg-deb --field "$program" Depends)
+for dependency in "kestrune-data (= $version)" libc6 libopengl0 libglx0 libopenal1 libx11-6 libgtk-3-0 libpng16-16; do
+    grep -qF "$dependency" <<<"$depends" || { echo "check-deb: Depends lacks $dependency: $depends" >&2; fail=1; }
+done
+# The only maintainer script undoes what version 0.1.0 did to XScreenSaver's link.
+scripts=$(dpkg-deb --info "$program")
+grep -q ' postinst\b' <<<"$scripts" || { echo "check-deb: no postinst" >&2; fail=1; }
+for script in preinst prerm postrm triggers; do
+    ! grep -q " $script\b" <<<"$scripts" || { echo "check-deb: an unexpected $script" >&2; fail=1; }
+done
+
+# Files taken from other projects (protocol descriptions) need a stanza of
+# their own in the copyright file.
+here=$(cd "$(dirname "$0")/.." && pwd)
+for vendored in "$here"/host/protocols/*.xml "$here"/tests/host/protocols/*.xml; do
+    [ -e "$vendored" ] || continue
+    grep -q "^Files:.* ${vendored#"$here"/}\( \|$\)" "$here/packaging/debian/copyright" ||
+        { echo "check-deb: packaging/debian/copyright has no stanza for ${vendored#"$here"/}" >&2; fail=1; }
+done
+
+command -v lintian >/dev/null || { echo "check-deb: lintian is not installed" >&2; exit 1; }
+# (lintian's note that it runs as root goes to stderr.)
+if ! lintian --display-info --fail-on error,warning "$program" "$data" 2> >(grep -v 'running with root privileges' >&2); then
+    echo "check-deb: lintian reports errors or warnings" >&2
+    fail=1
+fi
+[ "$fail" -eq 0 ] && echo "check-deb: ${program##*/} and ${data##*/} are complete and lintian-clean (Depends: $depends)"
 exit "$fail"

@@ -8,6 +8,9 @@
 # build time) and tests/fuzz/seeds/NAME (hand-made and earlier findings), the
 # dictionary from tests/fuzz/dict/NAME.dict; new inputs go to BUILD/work/NAME,
 # findings to BUILD/findings/NAME/ and the output to BUILD/logs/NAME.log.
+# tests/fuzz/seeds/replay/NAME holds findings too large to seed the fuzzing
+# (libFuzzer would make inputs as large as its largest seed): they are only
+# replayed.
 # FUZZ_FLAGS adds libFuzzer flags to every fuzzing run (e.g. -seed=1).
 # FUZZ_RUNS=N runs N inputs per target instead of SECONDS: with a fixed
 # seed the run is the same on every machine, however fast (what CI does).
@@ -33,6 +36,7 @@ run_one() {
   mkdir -p "$build/logs" "$findings" "$work"
   if [ $replay = 1 ]; then
     local files=()
+    [ -d "$here/tests/fuzz/seeds/replay/$name" ] && seeds+=("$here/tests/fuzz/seeds/replay/$name")
     [ ${#seeds[@]} -gt 0 ] && mapfile -t files < <(find "${seeds[@]}" -type f | sort)
     if [ ${#files[@]} -eq 0 ]; then echo "$t: no seeds"; return 0; fi
     if "$bin" "${limits[@]}" "${files[@]}" >"$log" 2>&1; then

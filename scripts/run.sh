@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the saver from the build tree: in a window when a display is there,
-# otherwise renders one frame offscreen and prints the PNG's path.
+# Runs the saver from the build tree: in a window when a display (X11 or
+# Wayland) is there, otherwise renders one frame offscreen and prints the
+# PNG's path.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -9,7 +10,7 @@ if [ ! -x "$bin" ]; then
   echo "kestrune: $bin is missing; build first (make build)." >&2
   exit 1
 fi
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin" "$@"
 fi
 mkdir -p out

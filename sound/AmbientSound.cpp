@@ -28,3 +28,9 @@ void CAmbientSound::SetVolume(float volume)
     if (m_bInitialized)
         sndSetMasterVolume(volume);
 }
+
+void CAmbientSound::Update()
+{
+    if (m_bInitialized && sndDeviceLost())
+        Done();
+}

@@ -13,8 +13,10 @@ public:
     void Done();
     // The master gain, 0 to 1, while open.
     void SetVolume(float volume);
-    // Once per frame; nothing to do yet.
-    void Update() {}
+    // Once per frame: a device that was lost (unplugged, its sound server
+    // gone) shuts the layer down, so that the saver goes on silently; the
+    // next Init opens the device again.
+    void Update();
 
     bool IsInitialized() const { return m_bInitialized; }
 

@@ -6,6 +6,7 @@
 #include "sound/SoundDevice.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -259,4 +260,13 @@ bool sndMakeCurrentContext()
     if (!snd::sndContext)
         return false;
     return alcMakeContextCurrent(snd::sndContext) == ALC_TRUE;
+}
+
+bool sndDeviceLost()
+{
+    if (!snd::sndDevice || !alcIsExtensionPresent(snd::sndDevice, "ALC_EXT_disconnect"))
+        return false;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(snd::sndDevice, ALC_CONNECTED, 1, &connected);
+    return connected == ALC_FALSE;
 }

@@ -45,6 +45,10 @@ bool sndSetMasterVolume(float gain);
 void sndSetListenerPos(const float* pos, const float* at, const float* up);
 // Makes the layer's context current again; false when there is none.
 bool sndMakeCurrentContext();
+// True when the open device says it has been disconnected (ALC_EXT_disconnect:
+// a sound card unplugged, a sound server gone). Its sources have stopped and
+// nothing will play on it again; the layer waits for sndDone.
+bool sndDeviceLost();
 
 // Offscreen sound (sound/Loopback.cpp): from the next sndInit on, mix into
 // memory at `rate` frames per second, 16-bit stereo, instead of playing on

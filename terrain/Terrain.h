@@ -123,6 +123,7 @@ private:
         int m_nBatch;
     };
     unsigned int m_nVertexBuffer = 0;          // 0: draw from m_DrawVertices
+    bool m_bMultiDraw = false;                 // glMultiDrawArrays is there (OpenGL 1.4)
     size_t m_nDrawVertexCount = 0;
     std::vector<SCellRun> m_CellRuns;          // grouped by cell
     std::vector<int> m_CellFirstRun;           // per cell, then one past the end

@@ -24,20 +24,25 @@ constexpr int kCellCount = kCells * kCells;
 // test never drops a cell that shows a sliver.
 constexpr float kBoxMargin = 1.0f;
 
+// The cell along one axis, clamped to the grid. Coordinates are finite, but
+// the arithmetic on huge ones is not (1e38 * 50 is infinite, infinity over
+// infinity NaN): such values are clamped before they become an integer.
 int CellIndex(float v, float lo, float span)
 {
-    const int c = static_cast<int>((v - lo) * kCells / span);
-    return c < 0 ? 0 : (c >= kCells ? kCells - 1 : c);
+    const float f = (v - lo) * kCells / span;
+    if (!(f >= 0.0f))
+        return 0;
+    return f < static_cast<float>(kCells) ? static_cast<int>(f) : kCells - 1;
 }
 
-// Buffer objects are core since OpenGL 1.5.
-bool HasBufferObjects()
+// The version of the current context is at least major.minor.
+bool HasGLVersion(int major, int minor)
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
+    int got = 0, gotMinor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &got, &gotMinor) != 2)
         return false;
-    return major > 1 || (major == 1 && minor >= 5);
+    return got > major || (got == major && gotMinor >= minor);
 }
 }  // namespace
 
@@ -127,9 +132,11 @@ void CTerrain::_SortBatchesByCell()
 // so that it never exists twice; otherwise it stays in client memory.
 void CTerrain::_MakeDrawVertices()
 {
+    m_bMultiDraw = HasGLVersion(1, 4);
     m_nDrawVertexCount = m_SortedFaces.size() * 3;
     std::vector<SCustomVertex>().swap(m_DrawVertices);
-    if (m_nVertexBuffer == 0 && HasBufferObjects())
+    // Buffer objects are core since OpenGL 1.5.
+    if (m_nVertexBuffer == 0 && HasGLVersion(1, 5))
         glGenBuffers(1, &m_nVertexBuffer);
     if (m_nVertexBuffer != 0)
     {

@@ -1,7 +1,7 @@
 // CTerrain::Draw: the canyon from its buffer object, one glMultiDrawArrays
-// per batch over the cells that can be seen, base texture on unit 0 times the
-// shadow page on unit 1 times, with a third unit, the tiled detail texture on
-// unit 2.
+// per batch over the cells that can be seen (before OpenGL 1.4, one
+// glDrawArrays per cell), base texture on unit 0 times the shadow page on
+// unit 1 times, with a third unit, the tiled detail texture on unit 2.
 //
 // The multitexture calls are the OpenGL 1.3 names of the ARB extension's
 // entry points (same tokens, same behaviour): the GL dispatch library links
@@ -84,9 +84,13 @@ void CTerrain::Draw()
         }
         // The textures are bound even when no cell of the batch is in view,
         // so that the bindings left behind are those of the last batch.
+        // Before OpenGL 1.4 there is no glMultiDrawArrays: one call per run.
         const int first = m_BatchFirstSlot[i];
-        if (m_BatchSlotsUsed[i] > 0)
+        if (m_bMultiDraw && m_BatchSlotsUsed[i] > 0)
             glMultiDrawArrays(GL_TRIANGLES, &m_SlotFirst[first], &m_SlotCount[first], m_BatchSlotsUsed[i]);
+        else
+            for (int k = first; k < first + m_BatchSlotsUsed[i]; ++k)
+                glDrawArrays(GL_TRIANGLES, m_SlotFirst[k], m_SlotCount[k]);
     }
 
     if (m_bDetail)

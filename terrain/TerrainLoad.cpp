@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -211,9 +212,15 @@ bool CTerrain::_Parse(const unsigned char* data, unsigned int size)
 
 // The file format does not guarantee these; drawing and ray tests index the
 // lists with them and the grid divides by the mesh's x and y extent, so a
-// mesh that breaks them is refused here.
+// mesh that breaks them is refused here. Positions must be finite numbers:
+// the grids turn them into cell numbers, and a NaN, unequal to everything,
+// would pass for a spread.
 bool CTerrain::_CheckMesh() const
 {
+    for (const SVertex& v : m_Vertices)
+        if (!std::isfinite(v.m_Pos.x) || !std::isfinite(v.m_Pos.y) || !std::isfinite(v.m_Pos.z))
+            return false;
+
     const int nVertices = static_cast<int>(m_Vertices.size());
     const int nShaders = static_cast<int>(m_Shaders.size());
     const int nShadows = static_cast<int>(m_Shadows.size());

@@ -57,21 +57,30 @@ void CTerrain::_FindShadowTC()
     }
 }
 
-// The order of _FaceSortCallback (shader, then shadow page, -1 first) by a
-// counting sort: both keys are small indices, checked when the mesh was
-// read, so this takes one pass instead of n log n comparisons.
+// The order of _FaceSortCallback (shader, then shadow page, -1 first) by
+// two stable counting sorts, by shadow page and then by shader: both keys are
+// small indices, checked when the mesh was read, so this takes two passes
+// instead of n log n comparisons, and tables the size of the two lists, not
+// of their product (which a small file can make gigabytes).
 void CTerrain::_SortFaces()
 {
-    const int pages = static_cast<int>(m_Shadows.size()) + 1;
-    std::vector<int> start(m_Shaders.size() * pages + 1, 0);
-    auto key = [pages](const SFace& f) { return f.m_nShader * pages + f.m_nShadow + 1; };
+    std::vector<SFace*> byShadow(m_Faces.size());
+    std::vector<int> start(m_Shadows.size() + 2, 0);
     for (const SFace& f : m_Faces)
-        ++start[key(f) + 1];
+        ++start[f.m_nShadow + 2];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    for (SFace& f : m_Faces)
+        byShadow[start[f.m_nShadow + 1]++] = &f;
+
+    start.assign(m_Shaders.size() + 1, 0);
+    for (const SFace& f : m_Faces)
+        ++start[f.m_nShader + 1];
     for (size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
     m_SortedFaces.assign(m_Faces.size(), nullptr);
-    for (SFace& f : m_Faces)
-        m_SortedFaces[start[key(f)]++] = &f;
+    for (SFace* f : byShadow)
+        m_SortedFaces[start[f->m_nShader]++] = f;
 }
 
 bool CTerrain::_SetupModel()

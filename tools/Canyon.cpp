@@ -320,7 +320,7 @@ SCanyonSample CCanyon::Evaluate(double x, double y) const
             z -= 13.0 * (1.0 - SmoothStep(0.45 * bw, bw, dc));
     }
     out.z = z;
-    out.cover = _CoverAt(x, y, z, out, wf, dc, bw);
+    _CoverAt(x, y, z, wf, dc, bw, &out);
     return out;
 }
 
@@ -328,16 +328,28 @@ SCanyonSample CCanyon::Evaluate(double x, double y) const
 // river bed a band along the channel with ragged banks, the scree a lumpy
 // apron along the foot of each wall that reaches up to 150 units onto the
 // floor in fans and leaves it bare in places, sand between; above the talus
-// there is none.
-int CCanyon::_CoverAt(double x, double y, double height, const SCanyonSample& at, double wf, double dc,
-                      double bw) const
+// there is none. Each test is a margin against a field; the hard cover is
+// its sign, the soft shares a smooth step over it.
+void CCanyon::_CoverAt(double x, double y, double height, double wf, double dc, double bw, SCanyonSample* at) const
 {
     const uint32_t sd = m_nSeed * 31u;
-    if (height > at.floorZ + 80.0 || at.dist > wf + 250.0)
-        return CoverNone;
-    if (dc < bw * (0.85 + 0.25 * Fbm2(x / 170.0, y / 170.0, sd + 17u, 2)))
-        return CoverRiverBed;
-    double apron = -20.0 + 170.0 * Saturate(0.5 + 1.3 * Fbm2(x / 420.0, y / 420.0, sd + 18u, 3));
-    return at.dist > wf - apron ? CoverScree : CoverSand;
+    const double soft = 40.0;
+    const double ground = std::min(at->floorZ + 80.0 - height, wf + 250.0 - at->dist);
+    const double river = bw * (0.85 + 0.25 * Fbm2(x / 170.0, y / 170.0, sd + 17u, 2)) - dc;
+    const double apron = -20.0 + 170.0 * Saturate(0.5 + 1.3 * Fbm2(x / 420.0, y / 420.0, sd + 18u, 3));
+    const double scree = at->dist - (wf - apron);
+    if (ground < 0)
+        at->cover = CoverNone;
+    else if (river > 0)
+        at->cover = CoverRiverBed;
+    else
+        at->cover = scree > 0 ? CoverScree : CoverSand;
+    const double g = SmoothStep(-soft, soft, ground);
+    const double r = dc < 1e8 ? SmoothStep(-soft, soft, river) : 0.0;
+    const double sc = SmoothStep(-soft, soft, scree) * (1 - r);
+    at->share[CoverNone] = 1 - g;
+    at->share[CoverRiverBed] = g * r;
+    at->share[CoverScree] = g * sc;
+    at->share[CoverSand] = g * (1 - r - sc);
 }
 }

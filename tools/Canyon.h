@@ -31,6 +31,9 @@ struct SCanyonSample
     double lateral = 0;    // signed distance (left positive)
     double along = 0;      // arc length of the nearest centre-line point
     int cover = CoverNone; // EGroundCover
+    // The same cover as soft shares over about 40 units either side of each
+    // boundary, indexed by EGroundCover (CoverNone: bare rock); they add up to 1.
+    double share[4] = {0, 0, 0, 0};
 };
 
 class CCanyon
@@ -79,8 +82,8 @@ private:
     double _FloorHalfWidthAt(double x, double y) const;
     double _WallWidthAt(double x, double y) const;
     double _FloorZAt(double x, double y) const;
-    int _CoverAt(double x, double y, double height, const SCanyonSample& at, double floorHalfWidth,
-                 double channelDist, double channelHalfWidth) const;
+    void _CoverAt(double x, double y, double height, double floorHalfWidth, double channelDist,
+                  double channelHalfWidth, SCanyonSample* at) const;
 
     uint32_t m_nSeed = 1;
     int m_nGrid = 0;

@@ -1,9 +1,11 @@
 // Light baking: a diagonal sweep finds the sun's shadow horizon (the sun
 // lies exactly along the grid's diagonal), horizon scans give the sky
-// term, and every face's rectangle is filled texel by texel.
+// term, each face's corners are lit with a normal shared across smooth
+// surfaces, and each face's rectangle is fitted to its corners.
 #include "tools/LightBake.h"
 
 #include "tools/Parallel.h"
+#include "tools/VertexLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,12 @@
 namespace gen
 {
 V3 SunDirection() { return Normalize(V3(-0.5, -0.5, 0.5)); }
+
+V3 CLightField::PageColour(const V3& p, const V3& n) const
+{
+    const V3 l = Light(p, n), t = GroundTint(*m_pCanyon, p);
+    return V3(l.x * t.x, l.y * t.y, l.z * t.z);
+}
 
 namespace
 {
@@ -43,38 +51,6 @@ void FaceAxes(const float a[3], const float b[3], const float c[3], int* p, int*
     DominantAxes(n, p, q);
 }
 
-V3 ClosestOnSegment(const V3& p, const V3& a, const V3& b)
-{
-    V3 ab = b - a;
-    double t = Saturate(Dot(p - a, ab) / std::max(1e-12, Dot(ab, ab)));
-    return a + ab * t;
-}
-
-// Closest point of triangle abc to p (p lies in its plane); also the
-// barycentric weights of that point.
-V3 ClosestOnTriangle(const V3& p, const V3& a, const V3& b, const V3& c, double w[3])
-{
-    V3 n = Cross(b - a, c - a);
-    double nn = Dot(n, n);
-    double wa = Dot(Cross(c - b, p - b), n) / nn;
-    double wb = Dot(Cross(a - c, p - c), n) / nn;
-    double wc = 1 - wa - wb;
-    V3 q = p;
-    if (wa < 0 || wb < 0 || wc < 0)
-    {
-        V3 c1 = ClosestOnSegment(p, a, b), c2 = ClosestOnSegment(p, b, c), c3 = ClosestOnSegment(p, c, a);
-        double d1 = Dot(p - c1, p - c1), d2 = Dot(p - c2, p - c2), d3 = Dot(p - c3, p - c3);
-        q = d1 <= d2 && d1 <= d3 ? c1 : (d2 <= d3 ? c2 : c3);
-        wa = Dot(Cross(c - b, q - b), n) / nn;
-        wb = Dot(Cross(a - c, q - c), n) / nn;
-        wc = 1 - wa - wb;
-    }
-    w[0] = Saturate(wa);
-    w[1] = Saturate(wb);
-    w[2] = Saturate(wc);
-    return q;
-}
-
 // A face's corners as the renderer reads them: floats.
 void FloatCorners(const STerrainMesh& mesh, int face, float c[3][3])
 {
@@ -86,9 +62,6 @@ void FloatCorners(const STerrainMesh& mesh, int face, float c[3][3])
         c[k][2] = static_cast<float>(p.z);
     }
 }
-
-double Axis(const V3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
-void SetAxis(V3* v, int a, double value) { (a == 0 ? v->x : (a == 1 ? v->y : v->z)) = value; }
 }
 
 void ShadowRectSize(const float a[3], const float b[3], const float c[3], int* width, int* height)
@@ -149,8 +122,9 @@ double CLightField::Sun(double x, double y, double z) const
     int n = c.GridSize();
     double h = Bilinear(LocateOnGrid(x, y, CCanyon::Extent, c.Cell(), n),
                         [&](int i, int j) { return static_cast<double>(m_Horizon[static_cast<size_t>(j) * n + i]); });
-    // A soft edge: the sun disc and the grid's own coarseness.
-    return SmoothStep(-50.0, 5.0, z - h + c.Cell());
+    // A soft edge, wide enough for the light pages to draw (150 units a
+    // texel): on flat ground it spans about two texels.
+    return SmoothStep(-170.0, 40.0, z - h + c.Cell());
 }
 
 double CLightField::Sky(double x, double y) const
@@ -162,14 +136,21 @@ double CLightField::Sky(double x, double y) const
 V3 CLightField::Light(const V3& p, const V3& n) const
 {
     const V3 sunColour(1.00, 0.89, 0.72);
-    const V3 skyColour(0.40, 0.45, 0.54);
-    const V3 bounceColour(0.34, 0.22, 0.13);
+    const V3 skyColour(0.48, 0.53, 0.62);
+    const V3 bounceColour(0.46, 0.31, 0.20);
     double sky = Sky(p.x, p.y);
     double ndl = std::max(0.0, Dot(n, SunDirection()));
     double sun = ndl > 0 ? ndl * Sun(p.x, p.y, p.z) : 0.0;
     V3 l = sunColour * (0.92 * sun) + skyColour * (sky * (0.55 + 0.45 * n.z));
     // Light thrown back by sunlit rock fills the deep parts and the walls.
     l += bounceColour * ((1.0 - sky) * 0.7 + 0.35 * (1.0 - std::fabs(n.z)) * (1.0 - 0.5 * sun));
+    // A soft shoulder on the brightest channel, the same factor on all
+    // three: full sun keeps its warm hue instead of clipping towards white,
+    // and the pages keep a little headroom.
+    const double m = std::max({l.x, l.y, l.z});
+    const double knee = 0.75, room = 0.97 - knee;
+    if (m > knee)
+        l = l * ((knee + room * (1.0 - std::exp(-(m - knee) / room))) / m);
     return V3(Saturate(l.x), Saturate(l.y), Saturate(l.z));
 }
 
@@ -223,39 +204,40 @@ SLightPages BakeLightPages(const CLightField& light, const STerrainMesh& mesh)
     }
     out.pages.assign(page + 1, std::vector<uint8_t>(static_cast<size_t>(ShadowPageSize) * ShadowPageSize * 3, 128));
 
-    // Fill every rectangle: texel i lies (i - 1) * 150 units from the face's minimum.
+    // Where each face reads its page, the light of its corners, then each
+    // rectangle fitted to its corners.
+    std::vector<SFaceTexels> texels(nf);
     ParallelFor(nf, [&](int f) {
-        const SMeshFace& face = mesh.faces[f];
-        const SMeshVertex* v[3] = {&mesh.vertices[face.v[0]], &mesh.vertices[face.v[1]], &mesh.vertices[face.v[2]]};
         float c[3][3];
         FloatCorners(mesh, f, c);
         int pa, qa;
         FaceAxes(c[0], c[1], c[2], &pa, &qa);
-        int ra = 3 - pa - qa;
-        V3 a = v[0]->pos, b = v[1]->pos, cc = v[2]->pos;
-        V3 nf3 = Normalize(Cross(b - a, cc - a));
-        double minP = std::min({Axis(a, pa), Axis(b, pa), Axis(cc, pa)});
-        double minQ = std::min({Axis(a, qa), Axis(b, qa), Axis(cc, qa)});
         const SShadowPlacement& pl = out.faces[f];
-        std::vector<uint8_t>& pg = out.pages[pl.page];
-        for (int j = 0; j < pl.height; ++j)
-            for (int i = 0; i < pl.width; ++i)
-            {
-                V3 w;
-                SetAxis(&w, pa, minP + (i - 1) * ShadowTexelUnits);
-                SetAxis(&w, qa, minQ + (j - 1) * ShadowTexelUnits);
-                double r = Axis(a, ra) - (Axis(nf3, pa) * (Axis(w, pa) - Axis(a, pa)) + Axis(nf3, qa) * (Axis(w, qa) - Axis(a, qa))) / Axis(nf3, ra);
-                SetAxis(&w, ra, r);
-                double bw[3];
-                V3 p = ClosestOnTriangle(w, a, b, cc, bw);
-                V3 ns = Normalize(v[0]->normal * bw[0] + v[1]->normal * bw[1] + v[2]->normal * bw[2]);
-                V3 n = Normalize(nf3 * 0.5 + ns * 0.5);
-                V3 l = light.Light(p, n);
-                size_t o = (static_cast<size_t>(pl.tileY + j) * ShadowPageSize + pl.tileX + i) * 3;
-                pg[o + 0] = static_cast<uint8_t>(std::lround(l.x * 255));
-                pg[o + 1] = static_cast<uint8_t>(std::lround(l.y * 255));
-                pg[o + 2] = static_cast<uint8_t>(std::lround(l.z * 255));
-            }
+        const float minP = std::min({c[0][pa], c[1][pa], c[2][pa]}), minQ = std::min({c[0][qa], c[1][qa], c[2][qa]});
+        SFaceTexels& ft = texels[f];
+        for (int k = 0; k < 3; ++k)
+        {
+            // The renderer's coordinates: float offsets, double sums, float result.
+            const float dp = (c[k][pa] - minP) / ShadowTexelUnits, dq = (c[k][qa] - minQ) / ShadowTexelUnits;
+            ft.u[k] = static_cast<float>((pl.tileX + 1.5 + dp) * (1.0 / ShadowPageSize)) * static_cast<double>(ShadowPageSize);
+            ft.v[k] = static_cast<float>((pl.tileY + 1.5 + dq) * (1.0 / ShadowPageSize)) * static_cast<double>(ShadowPageSize);
+        }
+        ft.x0 = pl.tileX;
+        ft.y0 = pl.tileY;
+        ft.width = pl.width;
+        ft.height = pl.height;
+    });
+    const std::vector<V3> corners = BakeVertexLight(light, mesh, texels);
+    ParallelFor(nf, [&](int f) {
+        const SMeshFace& face = mesh.faces[f];
+        const V3 p[3] = {mesh.vertices[face.v[0]].pos, mesh.vertices[face.v[1]].pos, mesh.vertices[face.v[2]].pos};
+        const V3 n = Normalize(Cross(p[1] - p[0], p[2] - p[0]));
+        SFaceTexels& ft = texels[f];
+        for (int k = 0; k < 3; ++k)
+            ft.light[k] = corners[static_cast<size_t>(f) * 3 + k];
+        // Inside large faces: the light of the face's own plane.
+        auto inside = [&](const double w[3]) { return light.PageColour(p[0] * w[0] + p[1] * w[1] + p[2] * w[2], n) * 255.0; };
+        FitFaceTexels(ft, inside, out.pages[out.faces[f].page].data(), ShadowPageSize);
     });
     return out;
 }

@@ -43,6 +43,9 @@ public:
     double Sky(double x, double y) const;
     // Light colour (0..1 per channel) at a surface point with a normal.
     V3 Light(const V3& p, const V3& n) const;
+    // What a light page holds there: the light times the ground's tint
+    // (the ground textures share one tone; the pages carry their colours).
+    V3 PageColour(const V3& p, const V3& n) const;
 
 private:
     const CCanyon* m_pCanyon = nullptr;

@@ -2,9 +2,12 @@
 // so neighbouring triangles always agree and the mesh has no cracks).
 #include "tools/TerrainMesh.h"
 
+#include "tools/Parallel.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 namespace gen
 {
@@ -128,20 +131,136 @@ private:
 
 }
 
+// The ground's normal over about 200 units around a point: which way a wall
+// faces, whatever its ledges and steps do.
+V3 BroadNormal(const CCanyon& canyon, const V3& p)
+{
+    V3 sum = canyon.NormalAt(p.x, p.y);
+    for (int k = 0; k < 8; ++k)
+    {
+        const double a = k * Pi / 4;
+        sum += canyon.NormalAt(p.x + 90.0 * std::cos(a), p.y + 90.0 * std::sin(a));
+    }
+    return Normalize(sum);
+}
+
 int ChooseMaterial(const CCanyon& canyon, const V3& centroid, const V3& normal)
 {
-    if (normal.z < 0.72)
+    // The slope of the ground over a few cells, not of the face alone, so
+    // that rugged slopes do not flicker between rock and ground.
+    const double nz = 0.5 * normal.z + 0.5 * canyon.NormalAt(centroid.x, centroid.y).z;
+    if (nz < 0.72)
         return MatRock;
-    switch (canyon.Evaluate(centroid.x, centroid.y).cover)
+    const SCanyonSample at = canyon.Evaluate(centroid.x, centroid.y);
+    switch (at.cover)
     {
     case CoverSand: return MatSand;
     case CoverRiverBed: return MatRiverBed;
     case CoverScree: return MatScree;
     default: break;
     }
-    if (normal.z < 0.94)
-        return MatScree;
-    return centroid.z > 500 ? MatCaprock : MatSand;
+    // Ledges and steps within a wall are rock like the wall, so that its
+    // bands run on across them; the talus above the floor's cover is
+    // scree; broad benches higher up and the tableland are caprock with scrub.
+    if (nz < 0.8 || BroadNormal(canyon, centroid).z < 0.85)
+        return MatRock;
+    return centroid.z < at.floorZ + 300.0 ? MatScree : MatCaprock;
+}
+
+V3 CoverTint(int cover)
+{
+    // The sand, scree and river bed textures share one mean tone; these
+    // carry their colours. Bare rock keeps its own.
+    static const V3 s_Tints[4] = {V3(1, 1, 1), V3(1.0, 0.95, 0.88), V3(0.86, 0.90, 0.96), V3(0.90, 0.80, 0.74)};
+    return s_Tints[cover];
+}
+
+V3 GroundTint(const CCanyon& canyon, const V3& point)
+{
+    const SCanyonSample at = canyon.Evaluate(point.x, point.y);
+    V3 tint;
+    for (int c = CoverNone; c <= CoverScree; ++c)
+        tint += CoverTint(c) * at.share[c];
+    return tint;
+}
+
+namespace
+{
+// Patches of one material smaller than this (square units) take the
+// material around them: no lone faces of scree on a ledge, of rock in a
+// field of sand.
+const double MinPatch = 8000.0;
+
+struct SPatches
+{
+    std::vector<int> root;
+    int Find(int i)
+    {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    }
+};
+
+// materials[t] may change; neighbours[t] lists the faces across t's edges.
+void MergeSmallPatches(const std::vector<std::array<int, 3>>& neighbours, const std::vector<double>& area,
+                       const std::vector<double>& slope, std::vector<int>* materials)
+{
+    const int n = static_cast<int>(materials->size());
+    std::vector<int>& mat = *materials;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SPatches p;
+        p.root.resize(n);
+        for (int i = 0; i < n; ++i)
+            p.root[i] = i;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k)
+            {
+                const int j = neighbours[i][k];
+                if (j >= 0 && mat[j] == mat[i])
+                {
+                    const int a = p.Find(i), b = p.Find(j);
+                    if (a != b)
+                        p.root[std::max(a, b)] = std::min(a, b);
+                }
+            }
+        std::vector<double> patchArea(n, 0.0);
+        for (int i = 0; i < n; ++i)
+            patchArea[p.Find(i)] += area[i];
+        // The material most often met across the edges of each small patch.
+        std::vector<std::array<int, MatCount>> votes(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int r = p.Find(i);
+            if (patchArea[r] >= MinPatch)
+                continue;
+            for (int k = 0; k < 3; ++k)
+            {
+                const int j = neighbours[i][k];
+                if (j >= 0 && p.Find(j) != r)
+                    ++votes[r][mat[j]];
+            }
+        }
+        std::vector<int> next = mat;
+        for (int i = 0; i < n; ++i)
+        {
+            const int r = p.Find(i);
+            if (patchArea[r] >= MinPatch)
+                continue;
+            int best = -1;
+            for (int m = 0; m < MatCount; ++m)
+                if (votes[r][m] > 0 && (best < 0 || votes[r][m] > votes[r][best]))
+                    best = m;
+            // Rock is mapped on walls and the ground flat: a flat face keeps
+            // its ground, a steep one its rock.
+            if (best < 0 || (best == MatRock && slope[i] > 0.9) || (best != MatRock && slope[i] < 0.5))
+                continue;
+            next[i] = best;
+        }
+        mat.swap(next);
+    }
+}
 }
 
 STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
@@ -172,27 +291,65 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
         return canyon.NormalAt(canyon.GridX(i), canyon.GridX(j));
     };
 
-    STerrainMesh mesh;
-    mesh.faces.reserve(tris.size());
-    // One output vertex per (grid point, mapping): 0 flat, 1 wall along y, 2 wall along x.
-    std::vector<int> remap(static_cast<size_t>(size) * size * 3, -1);
-    for (auto& t : tris)
-    {
+    // Winding, normals and the material of every triangle, then small
+    // patches merged into their surroundings.
+    const int nt = static_cast<int>(tris.size());
+    std::vector<double> area(nt), slope(nt);
+    std::vector<int> materials(nt);
+    ParallelFor(nt, [&](int i) {
+        std::array<int, 3>& t = tris[i];
         V3 p[3] = {gridPos(t[0]), gridPos(t[1]), gridPos(t[2])};
         V3 n = Cross(p[1] - p[0], p[2] - p[0]);
         if (n.z < 0)
         {
             std::swap(t[1], t[2]);
-            std::swap(p[1], p[2]);
             n = -n;
         }
+        area[i] = 0.5 * Length(n);
         n = Normalize(n);
-        V3 centroid = (p[0] + p[1] + p[2]) * (1.0 / 3.0);
+        slope[i] = n.z;
+        materials[i] = ChooseMaterial(canyon, (p[0] + p[1] + p[2]) * (1.0 / 3.0), n);
+    });
+    std::vector<std::array<int, 3>> neighbours(nt, {-1, -1, -1});
+    {
+        std::unordered_map<uint64_t, int> edges;
+        edges.reserve(static_cast<size_t>(nt) * 2);
+        for (int i = 0; i < nt; ++i)
+            for (int k = 0; k < 3; ++k)
+            {
+                const uint32_t a = static_cast<uint32_t>(tris[i][k]), b = static_cast<uint32_t>(tris[i][(k + 1) % 3]);
+                const uint64_t key = static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+                auto it = edges.find(key);
+                if (it == edges.end())
+                {
+                    edges.emplace(key, i * 3 + k);
+                    continue;
+                }
+                const int j = it->second / 3;
+                neighbours[i][k] = j;
+                neighbours[j][it->second % 3] = i;
+            }
+    }
+    MergeSmallPatches(neighbours, area, slope, &materials);
+
+    STerrainMesh mesh;
+    mesh.faces.reserve(tris.size());
+    // One output vertex per (grid point, mapping): 0 flat, 1 wall along y, 2 wall along x.
+    std::vector<int> remap(static_cast<size_t>(size) * size * 3, -1);
+    for (int i = 0; i < nt; ++i)
+    {
+        const std::array<int, 3>& t = tris[i];
+        const V3 p[3] = {gridPos(t[0]), gridPos(t[1]), gridPos(t[2])};
         SMeshFace f;
-        f.shader = ChooseMaterial(canyon, centroid, n);
+        f.shader = materials[i];
+        // Rock is mapped along the way the wall faces, taken broadly so that
+        // neighbouring faces of one wall share a mapping.
         int mapping = 0;
         if (f.shader == MatRock)
-            mapping = std::fabs(n.x) > std::fabs(n.y) ? 1 : 2;
+        {
+            const V3 b = BroadNormal(canyon, (p[0] + p[1] + p[2]) * (1.0 / 3.0));
+            mapping = std::fabs(b.x) > std::fabs(b.y) ? 1 : 2;
+        }
         for (int c = 0; c < 3; ++c)
         {
             int& slot = remap[static_cast<size_t>(t[c]) * 3 + mapping];

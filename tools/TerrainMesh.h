@@ -37,6 +37,11 @@ enum EMaterial
 // The base texture for a surface point with its normal.
 int ChooseMaterial(const CCanyon& canyon, const V3& point, const V3& normal);
 
+// The colour the light carries for a ground cover (EGroundCover), and for a
+// point: the covers' colours blended by their soft shares there.
+V3 CoverTint(int cover);
+V3 GroundTint(const CCanyon& canyon, const V3& point);
+
 // Pack names of the base textures, indexed by EMaterial.
 const char* MaterialTexture(int material);
 
@@ -51,6 +56,6 @@ struct STerrainMesh
 STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces);
 
 // Texture scales shared with the texture painter.
-const double GroundRepeat = 1000.0;  // world units per repeat of the flat textures
+const double GroundRepeat = 600.0;   // world units per repeat of the flat textures
 const double WallRepeat = 1200.0;    // horizontal units per repeat of the rock texture
 }

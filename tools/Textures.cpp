@@ -13,6 +13,10 @@ namespace gen
 {
 namespace
 {
+// The tone the ground textures share, so that where one meets another on a
+// face edge only the grain changes; the light pages carry each cover's colour.
+const V3 GroundTone(0.80, 0.70, 0.58);
+
 // Periodic fbm over the unit square: `cells` lattice cells per repeat.
 double Tile(double u, double v, int cellsX, int cellsY, uint32_t seed, int octaves, double gain = 0.5)
 {
@@ -73,9 +77,18 @@ void ForEachPixel(SImage& img, F body)
 
 V3 MaterialAlbedo(int material)
 {
-    static const V3 s_Albedo[MatCount] = {
-        V3(0.74, 0.50, 0.36), V3(0.72, 0.56, 0.42), V3(0.86, 0.72, 0.55), V3(0.82, 0.76, 0.66), V3(0.78, 0.58, 0.44)};
-    return s_Albedo[material];
+    auto ground = [](int cover) {
+        const V3 t = CoverTint(cover);
+        return V3(GroundTone.x * t.x, GroundTone.y * t.y, GroundTone.z * t.z);
+    };
+    switch (material)
+    {
+    case MatScree: return ground(CoverScree);
+    case MatSand: return ground(CoverSand);
+    case MatRiverBed: return ground(CoverRiverBed);
+    case MatCaprock: return GroundTone;
+    default: return V3(0.74, 0.50, 0.36);
+    }
 }
 
 SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
@@ -95,6 +108,8 @@ SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
         double hard = canyon.StratumHardness(layer);
         V3 base = Hue(Hash32(static_cast<uint32_t>(layer), 1u, 2u, seed), s_Layers, 10);
         double inLayer = (z - bottom) / (top - bottom);  // 0 at the bottom, 1 at the top
+        const double above = z > CCanyon::StrataPeriod - 40.0 ? z - CCanyon::StrataPeriod : z;
+        const double foot = SmoothStep(260.0, 90.0, above);
         for (int x = 0; x < w; ++x)
         {
             double u = (x + 0.5) / w;
@@ -112,91 +127,175 @@ SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
             double k = c * (1.0 - varnish) * (1.0 - crack) * (1.0 - 0.3 * seam);
             V3 col = base * k;
             col = Lerp(col, V3(0.35, 0.24, 0.18), varnish * 0.4);
+            // The foot of the walls (the rows that the first 90 to 260 units above
+            // the floor map to) fades into the tone of the ground below: the
+            // light pages tint both alike, so rock and ground meet without a
+            // change of colour.
+            col = Lerp(col, GroundTone * (0.92 + 0.08 * c), foot);
             Store(img, x, y, col);
         }
     });
     return img;
 }
 
+namespace
+{
+// Scales each channel so that the image's mean is `mean`.
+void MatchMean(SImage& img, const V3& mean)
+{
+    double sum[3] = {0, 0, 0};
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            sum[c] += img.pixels[i * img.channels + c];
+    const double want[3] = {mean.x, mean.y, mean.z};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double k = want[c] * 255.0 * n / std::max(1.0, sum[c]);
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint8_t& v = img.pixels[i * img.channels + c];
+            v = static_cast<uint8_t>(std::min(255L, std::lround(v * k)));
+        }
+    }
+}
+
+// Stones on a wrapped grid of `cells` per repeat, one candidate per cell,
+// present with probability `presence`: irregular rounded polygons (the
+// distance to the cell's point, stretched and turned per stone and warped by
+// noise), lit from one side, with a dark contact line around them. Returns
+// how much of a stone covers the point (0..1), its shade and its id.
+struct SStone
+{
+    double cover = 0, shade = 1;
+    uint32_t id = 0;
+};
+
+SStone Stones(double u, double v, int cells, double presence, double minR, double maxR, uint32_t seed)
+{
+    SStone out;
+    const double x = u * cells, y = v * cells;
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    double best = 1e9;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int gx = cx + dx, gy = cy + dy;
+            const uint32_t wx = static_cast<uint32_t>(((gx % cells) + cells) % cells);
+            const uint32_t wy = static_cast<uint32_t>(((gy % cells) + cells) % cells);
+            const uint32_t h = Hash32(wx, wy, 5u, seed);
+            if ((h & 0xFFFF) / 65535.0 >= presence)
+                continue;
+            const uint32_t h2 = Hash32(h, 1u, 2u, seed);
+            const double px = gx + 0.25 + 0.5 * ((h2 & 0xFF) / 255.0);
+            const double py = gy + 0.25 + 0.5 * ((h2 >> 8 & 0xFF) / 255.0);
+            const double angle = Pi * ((h2 >> 16 & 0xFF) / 255.0);
+            const double stretch = 1.0 + 0.6 * ((h2 >> 24) / 255.0);
+            const double r = minR + (maxR - minR) * ((h >> 16 & 0xFF) / 255.0);
+            const double ox = x - px, oy = y - py;
+            // Stretch and wobble keep the outline within 2.7 radii (the
+            // contact shadow reaches 1.35 of the outline).
+            if (ox * ox + oy * oy > 7.3 * r * r)
+                continue;
+            const double ca = std::cos(angle), sa = std::sin(angle);
+            const double lx = (ox * ca + oy * sa) * stretch, ly = (-ox * sa + oy * ca) / stretch;
+            // Facets: the outline wobbles with the direction from the centre.
+            const double a = std::atan2(ly, lx);
+            const double wobble = 1.0 + 0.16 * std::sin(3 * a + 6.0 * ((h >> 24) / 255.0)) + 0.08 * std::sin(5 * a + 1.7 * angle);
+            const double d = std::hypot(lx, ly) / (r * wobble);
+            if (d < best)
+            {
+                best = d;
+                out.id = h2;
+                // Lit from the upper left: brighter on that side, rounded.
+                const double lit = -(ox + oy) / (r * 1.41);
+                out.shade = 1.0 + 0.10 * Clamp(lit, -1.0, 1.0) - 0.06 * d * d;
+            }
+        }
+    out.cover = SmoothStep(1.0, 0.82, best);
+    if (best > 1.0)
+        out.shade = 1.0 - 0.14 * SmoothStep(1.35, 1.0, best);  // contact shadow on the ground
+    return out;
+}
+
+// The fine grain shared by the ground: sand grains and tone patches.
+double Grain(int x, int y, double u, double v, uint32_t seed)
+{
+    return 1.0 + 0.05 * PixelNoise(x, y, seed) + 0.04 * Tile(u, v, 24, 24, seed + 1, 3) + 0.04 * Tile(u, v, 5, 5, seed + 2, 3);
+}
+}
+
+// One repeat of the ground textures spans GroundRepeat (600) units: sand
+// at about a unit a texel, scree and river bed at about half a unit.
 SImage PaintSand(uint32_t seed, int div)
 {
     const int n = 512 / div;
     SImage img(n, n, 3);
     ForEachPixel(img, [&](int x, int y, double u, double v) {
-        double warp = Tile(u, v, 4, 4, seed + 1, 3);
-        double ripple = std::sin(2 * Pi * (11 * u + 5 * v) + 3.0 * warp);
-        ripple = ripple > 0 ? ripple : 0.6 * ripple;
-        double patch = Tile(u, v, 6, 6, seed + 2, 4);
-        V3 col = Lerp(V3(0.88, 0.74, 0.56), V3(0.80, 0.62, 0.45), SmoothStep(-0.3, 0.5, patch));
-        double k = 1.0 + 0.05 * ripple + 0.06 * PixelNoise(x, y, seed);
-        col = col * k;
-        // Scattered dark grains.
-        if (PixelNoise(x, y, seed + 9) > 0.985)
-            col = col * 0.7;
+        // Low wind ripples about 10 units apart, bending.
+        const double warp = Tile(u, v, 6, 6, seed + 3, 3);
+        double ripple = std::sin(2 * Pi * (47 * u + 21 * v) + 4.0 * warp);
+        ripple = (ripple > 0 ? ripple : 0.5 * ripple) * (0.5 + 0.5 * Tile(u, v, 4, 4, seed + 4, 2));
+        V3 col = Lerp(V3(0.86, 0.75, 0.60), V3(0.80, 0.68, 0.55), SmoothStep(-0.4, 0.5, Tile(u, v, 7, 7, seed + 5, 3)));
+        col = col * (Grain(x, y, u, v, seed) + 0.03 * ripple);
+        // Scattered small pebbles, one to two units.
+        const SStone p = Stones(u, v, 160, 0.10, 0.18, 0.32, seed + 6);
+        col = Lerp(col, V3(0.70, 0.58, 0.48) * p.shade, p.cover * 0.6);
         Store(img, x, y, col);
     });
+    MatchMean(img, GroundTone);
     return img;
 }
 
 SImage PaintScree(uint32_t seed, int div)
 {
-    const int n = 512 / div;
+    const int n = 1024 / div;
     SImage img(n, n, 3);
-    static const V3 s_Stones[] = {V3(0.70, 0.44, 0.31), V3(0.80, 0.62, 0.46), V3(0.62, 0.40, 0.30), V3(0.86, 0.76, 0.62),
-                                  V3(0.56, 0.46, 0.42), V3(0.76, 0.52, 0.38)};
+    static const V3 s_Stones[] = {V3(0.78, 0.60, 0.48), V3(0.72, 0.56, 0.45), V3(0.82, 0.68, 0.56), V3(0.74, 0.62, 0.54),
+                                  V3(0.80, 0.62, 0.47), V3(0.70, 0.58, 0.50)};
     ForEachPixel(img, [&](int x, int y, double u, double v) {
-        V3 matrix = V3(0.80, 0.64, 0.48) * (1.0 + 0.08 * Tile(u, v, 8, 8, seed + 1, 3));
-        double f1, f2;
-        uint32_t id;
-        Worley(u, v, 28, seed + 2, &f1, &f2, &id);
-        double size = 0.25 + 0.25 * ((id >> 8 & 0xFF) / 255.0);
-        double edge = f2 - f1;
-        V3 col = matrix;
-        if (edge > 0.06 && f1 < size + 0.2)
-        {
-            V3 stone = Hue(id, s_Stones, 6);
-            double shade = 1.05 - 0.6 * f1;
-            col = Lerp(matrix, stone * shade, SmoothStep(0.06, 0.14, edge));
-        }
-        // Small grit between the stones.
-        double f1b, f2b;
-        uint32_t idb;
-        Worley(u, v, 96, seed + 3, &f1b, &f2b, &idb);
-        if (f2b - f1b > 0.2 && (idb & 3) == 0)
-            col = col * 0.85;
-        col = col * (1.0 + 0.04 * PixelNoise(x, y, seed));
+        V3 col = V3(0.80, 0.68, 0.55) * Grain(x, y, u, v, seed);
+        // Gravel of a unit or two, then stones of three to eight units
+        // (90 cells a repeat: 6.7 units a cell), thinning out in patches.
+        const double density = SmoothStep(-0.5, 0.6, Tile(u, v, 6, 6, seed + 7, 3));
+        const SStone g = Stones(u, v, 300, 0.55, 0.25, 0.45, seed + 8);
+        col = Lerp(col, Hue(g.id, s_Stones, 6) * g.shade, g.cover * 0.7);
+        col = col * (g.cover > 0 ? 1.0 : g.shade);
+        const SStone s = Stones(u, v, 90, 0.25 + 0.45 * density, 0.22, 0.58, seed + 9);
+        const V3 stone = Hue(s.id, s_Stones, 6) * (s.shade * (1.0 + 0.05 * PixelNoise(x, y, seed + 10)));
+        col = s.cover > 0 ? Lerp(col, stone, s.cover) : col * s.shade;
         Store(img, x, y, col);
     });
+    MatchMean(img, GroundTone);
     return img;
 }
 
 SImage PaintRiverBed(uint32_t seed, int div)
 {
-    const int n = 512 / div;
+    const int n = 1024 / div;
     SImage img(n, n, 3);
     ForEachPixel(img, [&](int x, int y, double u, double v) {
+        // Dried silt cracked into plates of four to eight units, warped.
+        const double wu = u + 0.004 * Tile(u, v, 40, 40, seed + 1, 2);
+        const double wv = v + 0.004 * Tile(u, v, 40, 40, seed + 2, 2);
         double f1, f2;
         uint32_t id;
-        // Warped cells: mud plates of uneven shapes.
-        double wu = u + 0.012 * Tile(u, v, 8, 8, seed + 1, 2);
-        double wv = v + 0.012 * Tile(u, v, 8, 8, seed + 2, 2);
-        Worley(wu, wv, 18, seed + 3, &f1, &f2, &id);
-        double edge = f2 - f1;
-        double plate = 0.96 + 0.07 * ((id & 0xFF) / 255.0 - 0.5);
-        V3 col = V3(0.84, 0.78, 0.68) * plate;
-        // Curled plate rims catch light; cracks are dark.
-        col = col * (1.0 + 0.06 * (1.0 - SmoothStep(0.0, 0.25, edge)));
-        double crack = 1.0 - SmoothStep(0.015, 0.05, edge);
-        col = Lerp(col, V3(0.42, 0.36, 0.30), crack * 0.85);
-        // A few rounded pebbles washed in.
-        double p1, p2;
-        uint32_t pid;
-        Worley(u, v, 40, seed + 4, &p1, &p2, &pid);
-        if ((pid & 7) == 0 && p1 < 0.22)
-            col = Lerp(col, V3(0.62, 0.56, 0.52) * (1.1 - 1.2 * p1), SmoothStep(0.22, 0.16, p1));
-        col = col * (1.0 + 0.03 * PixelNoise(x, y, seed) + 0.05 * Tile(u, v, 4, 4, seed + 5, 3));
+        Worley(wu, wv, 110, seed + 3, &f1, &f2, &id);
+        const double edge = f2 - f1;
+        V3 col = V3(0.82, 0.76, 0.68) * (0.97 + 0.05 * ((id & 0xFF) / 255.0)) * Grain(x, y, u, v, seed);
+        // Plate rims curl up and catch light; the cracks are dark and thin,
+        // fading where the silt is younger.
+        const double fresh = SmoothStep(-0.4, 0.4, Tile(u, v, 5, 5, seed + 4, 3));
+        col = col * (1.0 + 0.04 * (1.0 - SmoothStep(0.0, 0.2, edge)));
+        col = Lerp(col, V3(0.52, 0.46, 0.40), (1.0 - SmoothStep(0.02, 0.06, edge)) * (0.35 + 0.35 * fresh));
+        // Washed-in pebbles, one to three units.
+        const SStone p = Stones(u, v, 200, 0.12, 0.25, 0.5, seed + 5);
+        col = Lerp(col, V3(0.70, 0.64, 0.60) * p.shade, p.cover);
+        if (p.cover == 0)
+            col = col * p.shade;
         Store(img, x, y, col);
     });
+    MatchMean(img, GroundTone);
     return img;
 }
 
@@ -206,23 +305,29 @@ SImage PaintCaprock(uint32_t seed, int div)
     SImage img(n, n, 3);
     ForEachPixel(img, [&](int x, int y, double u, double v) {
         double m = Tile(u, v, 5, 5, seed + 1, 5);
-        V3 col = Lerp(V3(0.82, 0.62, 0.46), V3(0.70, 0.48, 0.34), SmoothStep(-0.4, 0.5, m));
+        V3 col = Lerp(V3(0.82, 0.66, 0.52), V3(0.74, 0.58, 0.46), SmoothStep(-0.4, 0.5, m));
         // Faint cross-bedding lines.
         double bed = std::sin(2 * Pi * (7 * u - 3 * v) + 4.0 * Tile(u, v, 3, 3, seed + 2, 2));
-        col = col * (1.0 + 0.03 * bed + 0.05 * PixelNoise(x, y, seed));
-        // Scrub: dark olive bushes with a shadowed side.
+        col = col * (Grain(x, y, u, v, seed) + 0.03 * bed);
+        // Loose stones, one to three units.
+        const SStone p = Stones(u, v, 160, 0.15, 0.2, 0.45, seed + 5);
+        col = Lerp(col, col * p.shade * 0.92, p.cover);
+        if (p.cover == 0)
+            col = col * p.shade;
+        // Scrub: olive bushes of two to five units with a shadowed side.
         double f1, f2;
         uint32_t id;
-        Worley(u, v, 20, seed + 3, &f1, &f2, &id);
-        double r = 0.12 + 0.14 * ((id >> 4 & 0xFF) / 255.0);
+        Worley(u, v, 40, seed + 3, &f1, &f2, &id);
+        double r = 0.15 + 0.15 * ((id >> 4 & 0xFF) / 255.0);
         if ((id & 3) == 0 && f1 < r)
         {
-            double k = SmoothStep(r, r * 0.6, f1);
-            V3 bush = V3(0.30, 0.33, 0.20) * (1.0 + 0.25 * PixelNoise(x, y, seed + 4));
+            double k = SmoothStep(r, r * 0.6, f1) * 0.8;
+            V3 bush = V3(0.44, 0.44, 0.30) * (1.0 + 0.2 * PixelNoise(x, y, seed + 4));
             col = Lerp(col, bush, k);
         }
         Store(img, x, y, col);
     });
+    MatchMean(img, GroundTone);
     return img;
 }
 

@@ -386,3 +386,47 @@ TEST_F(PteroTest, PosesAfterDaysAreThePosesOfTheStart)
         }
     }
 }
+
+// The times move on by whole seconds once 1024 s have passed. A cross-fade
+// that ended before that must stay ended, and one still running must go on
+// as it was: the poses are those of a pterodactyl whose clock is 1000 s
+// behind and never moves its times. Switches to the wing beat (0.95 s laps)
+// over 0.5 s: two seconds before the move (over long since, whole laps
+// shifted) and 0.2 s before it (still fading when the move comes).
+TEST_F(PteroTest, MovingTheTimesOnNeverBringsAFadeBack)
+{
+    OpenPack(false);
+    for (double switchAt : {1022.0, 1023.8})
+    {
+        SCOPED_TRACE(switchAt);
+        const double behind = 1000.0;
+        CPtero moved, plain;
+        m_Sys.m_dTime = 0.0;
+        ASSERT_TRUE(moved.Init(&m_Sys));
+        ASSERT_TRUE(plain.Init(&m_Sys));
+        CPteroTestAccess::HoldDecisions(moved);
+        CPteroTestAccess::HoldDecisions(plain);
+        // The bank for a second, then the wing beat.
+        for (CPtero* p : {&moved, &plain})
+        {
+            const double at = switchAt - (p == &plain ? behind : 0.0);
+            m_Sys.m_dTime = at - 1.0;
+            CPteroTestAccess::SetTrack(*p, 1, 0.0f);
+            m_Sys.m_dTime = at;
+            CPteroTestAccess::SetTrack(*p, 2, 0.5f);
+        }
+        for (int frame = 1; frame <= 120; ++frame)
+        {
+            const double t = switchAt + frame / 60.0;
+            m_Sys.m_dTime = t;
+            moved.Think();
+            const float m = DrawnFrame(moved);
+            m_Sys.m_dTime = t - behind;
+            plain.Think();
+            const float p = DrawnFrame(plain);
+            // Float times near 1024 s are exact to 6e-5 s, a thousandth of
+            // a frame, which the spline's slope at a lap's end multiplies.
+            ASSERT_NEAR(m, p, 0.02f) << "at " << t;
+        }
+    }
+}

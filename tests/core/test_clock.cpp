@@ -91,3 +91,47 @@ TEST(RangeRand, StaysInsideTheHalfOpenRange)
         ASSERT_LT(f, 11.0f);
     }
 }
+
+namespace
+{
+double g_dWall = 0.0, g_dSteady = 0.0;
+double Wall() { return g_dWall; }
+double Steady() { return g_dSteady; }
+
+struct SSeparateClocks
+{
+    SSeparateClocks() { SetTimeSources(&Wall, &Steady); }
+    ~SSeparateClocks() { SetTimeSource(nullptr); }
+};
+}  // namespace
+
+// The wall clock set back an hour (or on a day) while the monotonic clock
+// runs on: the scene keeps its pace, and the start seed still comes from the
+// wall clock's microseconds.
+TEST(Clocks, FrameStepsIgnoreTheWallClock)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    g_dWall = 1700000000.25;
+    g_dSteady = 500.0;
+    SSeparateClocks clocks;
+    CDrawer drawer;
+    std::srand(250000);
+    EXPECT_EQ(drawer.TimeOffset(), RangeRand(0.0f, 200.0f));
+    SCONFIG config;
+    ASSERT_TRUE(drawer.Init(&config));
+    for (double wallStep : {0.0, -3600.0, 86400.0})
+    {
+        SCOPED_TRACE(wallStep);
+        for (int i = 0; i < 30; ++i)
+        {
+            g_dWall += 1.0 / 30.0 + (i == 10 ? wallStep : 0.0);
+            g_dSteady += 1.0 / 30.0;
+            const double before = drawer.GetFilteredTime();
+            drawer.Draw();
+            EXPECT_NEAR(drawer.GetFrameTime(), 1.0 / 30.0, 1e-6);
+            EXPECT_GT(drawer.GetFilteredTime(), before);
+        }
+    }
+    EXPECT_NEAR(drawer.GetTime(), 3.0, 1e-6);
+}

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -31,7 +32,27 @@
 namespace
 {
 std::atomic<long> g_nNews{0};
+long g_nMissingMultiDraws = 0;
 }  // namespace
+
+// glMultiDrawArrays as a driver has it: there from OpenGL 1.4 on (the real
+// one), before that a stub that draws nothing, as the dispatch library's
+// entry points do for what the driver lacks. Run under
+// MESA_GL_VERSION_OVERRIDE=1.3 (test_drawing_match.GL13), the saver meets an
+// OpenGL 1.3 driver with multitexture.
+extern "C" void glMultiDrawArrays(GLenum mode, const GLint* first, const GLsizei* count, GLsizei drawcount)
+{
+    int major = 0, minor = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 || (major == 1 && minor < 4))
+    {
+        ++g_nMissingMultiDraws;
+        return;
+    }
+    using TMultiDraw = void (*)(GLenum, const GLint*, const GLsizei*, GLsizei);
+    static const TMultiDraw s_Real = reinterpret_cast<TMultiDraw>(dlsym(RTLD_NEXT, "glMultiDrawArrays"));
+    s_Real(mode, first, count, drawcount);
+}
 
 // Counts every allocation of the test process through operator new. (GCC
 // cannot tell that these free() calls pair with the malloc() below.) The
@@ -187,23 +208,27 @@ struct SRandom
 
 struct SPair
 {
-    CGLTestContext m_FastGL{kWidth, kHeight}, m_RefGL{kWidth, kHeight};
+    explicit SPair(int depthBits) : m_FastGL(kWidth, kHeight, depthBits), m_RefGL(kWidth, kHeight, depthBits) {}
+    CGLTestContext m_FastGL, m_RefGL;
     SRandom m_FastRandom, m_RefRandom;
     std::unique_ptr<CDrawer> m_pFast, m_pRef;
 };
 
 // The start time decides where on its path the camera flies: these look
 // down the gorge to the far walls (fog on) and up at the sky over a wall.
+// Also with the 16-bit depth buffer that windows may have.
 struct SView
 {
     int m_nFog;
     double m_dStart;
+    int m_nDepthBits;
 };
 
 void PrintTo(const SView& v, std::ostream* os)
 {
-    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s";
+    *os << "fog " << v.m_nFog << ", start " << v.m_dStart << " s, " << v.m_nDepthBits << "-bit depth";
 }
+
 
 class DrawingMatch : public ::testing::TestWithParam<SView>
 {
@@ -215,8 +240,15 @@ protected:
 TEST_P(DrawingMatch, FastFramesMatchTheReference)
 {
     CVirtualClock clock(GetParam().m_dStart);
-    SPair p;
+    SPair p(GetParam().m_nDepthBits);
     ASSERT_TRUE(p.m_FastGL.Ok() && p.m_RefGL.Ok());
+    for (CGLTestContext* gl : {&p.m_FastGL, &p.m_RefGL})
+    {
+        gl->MakeCurrent();
+        GLint bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+        ASSERT_EQ(bits, GetParam().m_nDepthBits);
+    }
     SCONFIG config;
     config.m_nEnableSounds = 0;
     config.m_nFog = GetParam().m_nFog;
@@ -254,15 +286,19 @@ TEST_P(DrawingMatch, FastFramesMatchTheReference)
         EXPECT_GE(share, 0.995);
         std::printf("frame %d: %.4f %% of pixels within 2 levels\n", frame, 100.0 * share);
     }
+    EXPECT_EQ(g_nMissingMultiDraws, 0) << "a call the driver does not have";
     p.m_FastGL.MakeCurrent();
     p.m_pFast.reset();
     p.m_RefGL.MakeCurrent();
     p.m_pRef.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch, ::testing::Values(SView{1, 3000.5}, SView{0, 5000.9}),
+INSTANTIATE_TEST_SUITE_P(Views, DrawingMatch,
+                         ::testing::Values(SView{1, 3000.5, 24}, SView{0, 5000.9, 24}, SView{1, 3000.5, 16},
+                                           SView{0, 5000.9, 16}),
                          [](const ::testing::TestParamInfo<SView>& info) {
-                             return std::string(info.param.m_nFog ? "FogOn" : "FogOff");
+                             return std::string(info.param.m_nFog ? "FogOn" : "FogOff") +
+                                    (info.param.m_nDepthBits == 16 ? "Depth16" : "");
                          });
 
 // Once the shaders are built, frames allocate nothing through operator new.

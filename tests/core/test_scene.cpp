@@ -139,3 +139,62 @@ TEST_F(Scene, SkyAndFogRingAndTheStateHandedOn)
         drawer.Done();
     }
 }
+
+namespace
+{
+// A red wall square to the classic camera's view (which looks along -x from
+// (100, 100, 50)), 34,990 units away: 10 short of the far plane, where a
+// depth buffer's last step before the cleared value lies. One unused vertex
+// gives the mesh its x extent.
+std::string FarWallCanyon()
+{
+    return "shaders {\n 0 red.png\n}\nshadows {\n 0 white.png\n}\n"
+           "vertices {\n"
+           " -34890 -50000 -50000 0 0 1 0 0 0\n"
+           " -34890 50000 -50000 0 0 1 0 0 0\n"
+           " -34890 50000 50000 0 0 1 0 0 0\n"
+           " -34890 -50000 50000 0 0 1 0 0 0\n"
+           " 100 0 -60000 0 0 1 0 0 0\n"
+           "}\n"
+           "faces {\n 0 1 2 0\n 0 2 3 0\n}\nshadowfaces {\n 0 0 0\n 0 0 0\n}\n";
+}
+}  // namespace
+
+// The sky fills the pixels whose depth is still the cleared value. Whatever
+// a driver's rounding, no object may store that value, or the sky would
+// paint over the farthest terrain: every depth the wall leaves stays at
+// least two steps of the depth buffer short of it, with 24 and 16 bits.
+// (Mesa truncates, so it keeps the wall in sight either way: the step kept
+// free is what a driver that rounds to nearest needs.)
+TEST_F(Scene, ObjectsStayClearOfTheClearedDepth)
+{
+    auto pack = scenepack::Open({{"models/canyon.smd", FarWallCanyon()},
+                                 {"models/ptero.smd", ScenePteroText()},
+                                 {"models/camera.ani", SceneCameraText()},
+                                 {"red.png", scenepack::PlainPng(255, 0, 0)},
+                                 {"white.png", scenepack::PlainPng(255, 255, 255)}});
+    ASSERT_TRUE(pack);
+    for (int bits : {24, 16})
+    {
+        SCOPED_TRACE(bits);
+        CGLTestContext gl(64, 64, bits);
+        ASSERT_TRUE(gl.Ok());
+        CDrawer drawer;
+        SCONFIG config;
+        config.m_nClassicCamera = 1;
+        config.m_nFog = 0;
+        ASSERT_TRUE(drawer.Init(&config));
+        drawer.DrawScene();
+        const std::vector<uint8_t> pixels = gl.ReadPixels();
+        EXPECT_TRUE(IsColour(CGLTestContext::At(pixels, 64, 32, 32), 255, 0, 0));
+
+        std::vector<GLuint> depth(64 * 64);
+        glReadPixels(0, 0, 64, 64, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+        const GLuint step = 0xffffffffu / ((1u << bits) - 1);
+        GLuint farthest = 0;
+        for (GLuint d : depth)
+            farthest = std::max(farthest, d);
+        EXPECT_GE((0xffffffffu - farthest) / step, 2u);
+        drawer.Done();
+    }
+}

@@ -1,7 +1,8 @@
 // CTerrain::Load over any text, as the second load of a terrain that loaded
 // a small canyon first: whatever the outcome, every sorted face points into
-// the face list and the draw lists match it; after a success, rays are
-// traced down onto and across the mesh.
+// the face list and the draw lists match it, and no single allocation is
+// out of proportion to the text; after a success, rays are traced down onto
+// and across the mesh.
 #include "FuzzSupport.h"
 #include "FuzzSys.h"
 #include "terrain/Terrain.h"
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFuzzSys sys;
     CTerrain terrain;
     FUZZ_CHECK(terrain.Load(FuzzBlob(reinterpret_cast<const uint8_t*>(kFirst), sizeof kFirst - 1), &sys));
+    FuzzResetLargestAllocation();
     const bool ok = terrain.Load(FuzzBlob(data, size), &sys);
+    // A face costs at least 8 bytes of text and 3 draw vertices of 36 bytes
+    // each; lists grow by doubling. The drawing cells are a fixed 1 MiB.
+    FUZZ_CHECK(FuzzLargestAllocation() <= 32 * size + (1u << 20));
     CheckLists(terrain);
     if (!ok)
     {

@@ -30,6 +30,8 @@ protected:
         std::vector<std::string> all = {KestruneProgram()};
         all.insert(all.end(), args.begin(), args.end());
         env.push_back("DISPLAY=" + m_Display);
+        // Run from a Wayland session, windows would go to its compositor.
+        env.push_back("WAYLAND_DISPLAY=");
         env.push_back("KESTRUNE_DEBUG_VIEWS=1");
         env.push_back("XDG_CONFIG_HOME=" + m_Config.Path());
         return std::unique_ptr<CChildProcess>(new CChildProcess(all, env));

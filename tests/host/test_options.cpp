@@ -1,4 +1,6 @@
-// The command line and the global coordinates of monitors.
+// The command line, the choice of display system and the global
+// coordinates of monitors.
+#include "host/HostChoice.h"
 #include "host/Options.h"
 #include "host/ScreenLayout.h"
 
@@ -41,6 +43,7 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
         {{"-window", "-root"}, "exclude each other"},
         {{"--configure", "-window-id", "0x20"}, "exclude each other"},
+        {{"--register", "-root"}, "exclude each other"},
         {{"-delay", "-5"}, "bad delay '-5'"},
         {{"-delay", "fast"}, "bad delay"},
         {{"-geometry", "640x"}, "bad geometry '640x'"},
@@ -52,6 +55,9 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--render", "a.png", "--seconds", "nan"}, "bad duration"},
         {{"--render"}, "needs a value"},
         {{"extra"}, "unexpected argument 'extra'"},
+        {{"--wayland", "-root"}, "exclude each other"},
+        {{"-window-id", "0x20", "--wayland"}, "exclude each other"},
+        {{"--sound-output", ""}, "needs an output name"},
     };
     for (const auto& c : cases)
     {
@@ -173,6 +179,45 @@ TEST(Options, WindowIds)
                  {"-1", 0},    {"0x-1", 0},  {"12ab", 0}, {"0x100000000", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseWindowId(c.text), c.id) << c.text;
+}
+
+TEST(HostChoice, WaylandForWindowsAndFullScreenWhenACompositorIsNamed)
+{
+    struct
+    {
+        std::initializer_list<const char*> args;
+        const char* waylandDisplay;
+        const char* waylandSocket;
+        const char* display;
+        EHostKind host;
+    } cases[] = {
+        {{}, "wayland-1", nullptr, ":0", kHostWayland},
+        {{"--fullscreen"}, nullptr, "5", nullptr, kHostWayland},  // a locker's connection
+        {{}, "", "", ":0", kHostX11},                               // empty is unset
+        {{"--wayland"}, nullptr, nullptr, ":0", kHostWayland},
+        {{"--display", ":1"}, "wayland-1", nullptr, nullptr, kHostX11},
+        {{"-root"}, "wayland-1", nullptr, ":0", kHostX11},
+        {{"-window-id", "0x20"}, "wayland-1", nullptr, ":0", kHostX11},
+        {{"--fullscreen"}, nullptr, nullptr, nullptr, kHostNone},
+        {{"-root"}, "wayland-1", nullptr, nullptr, kHostNone},
+    };
+    for (const auto& c : cases)
+    {
+        SOptions options;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, options, error), kParseRun) << error;
+        EXPECT_EQ(ChooseHost(options, c.waylandDisplay, c.waylandSocket, c.display, error), c.host)
+            << (c.args.size() ? *c.args.begin() : "(none)") << " " << (c.display ? c.display : "-");
+        if (c.host == kHostNone)
+        {
+            EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
+        }
+    }
+    // The message without any display names both variables.
+    SOptions options;
+    std::string error;
+    ChooseHost(options, nullptr, nullptr, nullptr, error);
+    EXPECT_NE(error.find("neither WAYLAND_DISPLAY nor DISPLAY"), std::string::npos) << error;
 }
 
 TEST(ScreenLayout, OnlyTheMainMonitorOfScreenZeroSitsAtTheOrigin)

@@ -3,44 +3,26 @@
 // with a copy of the program and the pack in a folder that user can read. A
 // small wrapper records the program's exit status, and the daemon's stderr
 // carries the program's KESTRUNE_DEBUG_VIEWS lines.
-#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
-#include "host/KestruneProgram.h"
-#include "host/TempDir.h"
-#include "host/XvfbServer.h"
+#include "host/NobodySaverTest.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fstream>
-#include <memory>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-bool OnPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class XScreenSaverTest : public ::testing::Test
+class XScreenSaverTest : public CNobodySaverTest
 {
 protected:
     void SetUp() override
     {
-        const passwd* nobody = getpwnam("nobody");
-        if (getuid() != 0 || !nobody || !OnPath("xscreensaver") || !OnPath("runuser"))
-            GTEST_SKIP() << "needs root, the user nobody, runuser and xscreensaver";
-        m_nUid = nobody->pw_uid;
-        m_nGid = nobody->pw_gid;
+        SetUpFor({"xscreensaver"});
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const std::string& d = m_Dir.Path();
-        chmod(d.c_str(), 0755);
-        const std::string bin = KestruneProgram().substr(0, KestruneProgram().rfind('/') + 1);
-        for (const char* file : {"kestrune", "media.dat"})
-            ASSERT_EQ(std::system(("cp '" + bin + file + "' '" + d + "/'").c_str()), 0);
         // Forwards the daemon's signals and writes the program's status.
         std::ofstream(d + "/kestrune-run") << "#!/bin/sh\n"
                                               "dir=$(dirname \"$0\")\n"
@@ -51,16 +33,9 @@ protected:
                                               "while kill -0 $child 2>/dev/null; do wait $child; status=$?; done\n"
                                               "echo $status > \"$dir/out/status.$child\"\n";
         chmod((d + "/kestrune-run").c_str(), 0755);
-        for (const char* folder : {"/home", "/out"})
-        {
-            mkdir((d + folder).c_str(), 0755);
-            ASSERT_EQ(chown((d + folder).c_str(), m_nUid, m_nGid), 0);
-        }
         std::ofstream(d + "/home/.xscreensaver") << "mode: one\nselected: 0\ntimeout: 0:30:00\nfade: False\n"
                                                     "unfade: False\nsplash: False\nlock: False\n"
                                                     "programs: GL: " << d << "/kestrune-run -root \\n\n";
-        // Sound goes to a wave file; the process holding it open plays sound.
-        std::ofstream(d + "/alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << d << "/out/sound.wav\n";
     }
     void TearDown() override
     {
@@ -70,32 +45,22 @@ protected:
             m_pDaemon->Wait(10);
         }
     }
-    // A command as nobody on the server, with only the environment it needs
-    // (and the extra variables).
-    std::vector<std::string> AsNobody(const std::vector<std::string>& command) const
+    // The daemon on a new server.
+    void StartDaemon(const std::vector<std::string>& screens)
     {
-        std::vector<std::string> args = {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=" + m_Dir.Path() + ":/usr/bin:/bin",
-                                         "HOME=" + m_Dir.Path() + "/home", "DISPLAY=" + m_pServer->Display(),
-                                         "KESTRUNE_DEBUG_VIEWS=1", "ALSOFT_CONF=" + m_Dir.Path() + "/alsoft.conf"};
-        args.insert(args.end(), m_Env.begin(), m_Env.end());
-        args.insert(args.end(), command.begin(), command.end());
-        return args;
-    }
-    // The daemon on a new server, blanking the screen with "activate" or
-    // with "select N".
-    void StartDaemon(const std::vector<std::string>& screens, int views,
-                     const std::vector<std::string>& blank = {"-activate"})
-    {
-        m_pServer.reset(new CXvfbServer(screens, false));
-        ASSERT_TRUE(m_pServer->Ok()) << m_pServer->Stderr();
+        StartServer(screens);
         m_pDaemon.reset(new CChildProcess(AsNobody({"xscreensaver", "-no-splash", "-verbose"})));
         ASSERT_TRUE(m_pDaemon->WaitForStderr("running", 20)) << m_pDaemon->Stderr();
+    }
+    // Blanks the screen with "activate" or with "select N": one process per
+    // screen, each with its one view.
+    void Blank(int views, const std::vector<std::string>& blank = {"-activate"})
+    {
         std::vector<std::string> command = {"xscreensaver-command"};
         command.insert(command.end(), blank.begin(), blank.end());
         CChildProcess activate(AsNobody(command));
         ASSERT_EQ(activate.Wait(20), 0) << activate.Stderr();
         ASSERT_TRUE(m_pDaemon->WaitForStderr("view 0 started", 20)) << m_pDaemon->Stderr();
-        // One process per screen, each with its one view.
         const double end = CChildProcess::Now() + 20;
         while (Count(m_pDaemon->Stderr(), "view 0 started") < views && CChildProcess::Now() < end)
             m_pDaemon->WaitForStderr("\x01", 0.2);
@@ -117,112 +82,60 @@ protected:
     {
         std::vector<std::string> found;
         DIR* dir = opendir((m_Dir.Path() + "/out").c_str());
-        while (dir)
-        {
-            dirent* e = readdir(dir);
-            if (!e)
-                break;
+        while (dirent* e = dir ? readdir(dir) : nullptr)
             if (std::string(e->d_name).rfind("status.", 0) == 0)
                 found.push_back(ReadFileBytes(m_Dir.Path() + "/out/" + e->d_name));
-        }
         if (dir)
             closedir(dir);
         return found;
     }
-    // The running copies of the program, and how many hold the wave file open.
-    int ProcessesWritingSound() const
-    {
-        int writers = 0;
-        DIR* proc = opendir("/proc");
-        while (dirent* e = proc ? readdir(proc) : nullptr)
-        {
-            const std::string pid = e->d_name;
-            if (pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            char exe[4096] = {};
-            if (readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof(exe) - 1) <= 0 ||
-                std::string(exe) != m_Dir.Path() + "/kestrune")
-                continue;
-            DIR* fds = opendir(("/proc/" + pid + "/fd").c_str());
-            bool writes = false;
-            while (dirent* f = fds ? readdir(fds) : nullptr)
-            {
-                char target[4096] = {};
-                if (readlink(("/proc/" + pid + "/fd/" + f->d_name).c_str(), target, sizeof(target) - 1) > 0 &&
-                    std::string(target) == m_Dir.Path() + "/out/sound.wav")
-                    writes = true;
-            }
-            if (fds)
-                closedir(fds);
-            writers += writes;
-        }
-        if (proc)
-            closedir(proc);
-        return writers;
-    }
-    static int Count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
 
-    CTempDir m_Dir;
-    std::vector<std::string> m_Env;
-    uid_t m_nUid = 0;
-    gid_t m_nGid = 0;
-    std::unique_ptr<CXvfbServer> m_pServer;
     std::unique_ptr<CChildProcess> m_pDaemon;
 };
 }  // namespace
 
 TEST_F(XScreenSaverTest, DaemonRunsTheSaverWhichDrawsAndExitsCleanlyOnDeactivate)
 {
-    StartDaemon({"320x240x24"}, 1);
+    StartDaemon({"320x240x24"});
+    Blank(1);
     usleep(500000);
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(m_pServer->Screenshot(0, pixels, width, height));
-    size_t lit = 0;
-    for (uint32_t p : pixels)
-        lit += p != 0;
-    EXPECT_GT(lit, pixels.size() / 2) << "the screen is black";
+    ExpectCanyon(Picture(0));
     Deactivate(1);
 }
 
 TEST_F(XScreenSaverTest, WithTwoScreensOnlyOneProcessWritesSound)
 {
-    StartDaemon({"320x240x24", "200x150x24"}, 2);
+    StartDaemon({"320x240x24", "200x150x24"});
+    Blank(2);
     usleep(500000);
     EXPECT_EQ(ProcessesWritingSound(), 1);
     EXPECT_EQ(Count(m_pDaemon->Stderr(), "sound 1"), 1) << m_pDaemon->Stderr();
     Deactivate(2);
 }
 
-TEST_F(XScreenSaverTest, TheSystemDefaultsThatThePackageWritesListTheSaverFirst)
+// A user without ~/.xscreensaver runs `kestrune --register` while the
+// daemon runs: the daemon then starts Kestrune as the first program of its
+// list, and XScreenSaver's own programs follow it.
+TEST_F(XScreenSaverTest, RegisterPutsTheSaverFirstInTheUsersListAndKeepsTheSystemsPrograms)
 {
-    // The package's script on a copy of XScreenSaver's own defaults; the
-    // daemon reads them through Xt's search path, and the user has no
-    // ~/.xscreensaver. The first program of the list must be the saver.
-    const char* shipped = access("/etc/X11/app-defaults/XScreenSaver-gl", R_OK) == 0
-                              ? "/etc/X11/app-defaults/XScreenSaver-gl"
-                              : "/etc/X11/app-defaults/XScreenSaver-nogl";
-    if (access(shipped, R_OK) != 0)
-        GTEST_SKIP() << "XScreenSaver's defaults are not installed";
-    const std::string root = m_Dir.Path() + "/root", defaults = root + "/etc/X11/app-defaults";
-    ASSERT_EQ(std::system(("mkdir -p '" + defaults + "' && cp '" + shipped + "' '" + defaults + "/' && ln -s '" +
-                           std::string(shipped).substr(std::string(shipped).rfind('/') + 1) + "' '" + defaults +
-                           "/XScreenSaver' && chmod -R a+rX '" + root + "'")
-                              .c_str()),
-              0);
-    CChildProcess add({"sh", std::string(KESTRUNE_SOURCE_DIR) + "/packaging/xscreensaver-programs.sh", "add"},
-                      {"DPKG_ROOT=" + root});
-    ASSERT_EQ(add.Wait(10), 0) << add.Stderr();
     unlink((m_Dir.Path() + "/home/.xscreensaver").c_str());
     // Without the seconds of fading, through the user's resources.
     std::ofstream(m_Dir.Path() + "/resources") << "*fade: False\n*unfade: False\n";
-    m_Env = {"XFILESEARCHPATH=" + root + "/etc/X11/%T/%N%S", "XENVIRONMENT=" + m_Dir.Path() + "/resources"};
-    StartDaemon({"320x240x24"}, 1, {"-select", "1"});
+    m_Env = {"XENVIRONMENT=" + m_Dir.Path() + "/resources"};
+    StartDaemon({"320x240x24"});
+    CChildProcess registered(AsNobody({"kestrune", "--register"}));
+    ASSERT_EQ(registered.Wait(10), 0) << registered.Stderr();
+    Blank(1, {"-select", "1"});
     EXPECT_NE(m_pDaemon->Stderr().find("forked \"kestrune --root\""), std::string::npos) << m_pDaemon->Stderr();
+    CChildProcess second(AsNobody({"xscreensaver-command", "-select", "2"}));
+    ASSERT_EQ(second.Wait(20), 0) << second.Stderr();
+    // The next program forked (after the probe xscreensaver-gl-visual and
+    // Kestrune) is the system list's first.
+    const double end = CChildProcess::Now() + 20;
+    while (Count(m_pDaemon->Stderr(), "forked \"") < 3 && CChildProcess::Now() < end)
+        m_pDaemon->WaitForStderr("\x01", 0.2);
+    const std::string log = m_pDaemon->Stderr();
+    const size_t last = log.rfind("forked \"");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_EQ(log.compare(last, 13, "forked \"maze "), 0) << log;
 }

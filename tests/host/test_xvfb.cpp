@@ -159,6 +159,27 @@ TEST_F(XvfbTest, StopSignalsEndTheSaverAtAnyMomentLoadingIncluded)
     }
 }
 
+// A locker's reset request (SIGUSR1), while the scene loads and while it
+// runs, leaves the saver drawing; it still stops cleanly afterwards.
+TEST_F(XvfbTest, ResetSignalLeavesTheSaverRunning)
+{
+    StartServer({"160x120x24"});
+    auto saver = Run({"-root"});
+    ASSERT_TRUE(saver->WaitForStderr("stop signals handled", 10)) << saver->Stderr();
+    saver->Signal(SIGUSR1);
+    ASSERT_TRUE(saver->WaitForStderr("view 0 started", 20)) << saver->Stderr();
+    for (int i = 0; i < 3; ++i)
+    {
+        saver->Signal(SIGUSR1);
+        usleep(200 * 1000);
+    }
+    usleep(300 * 1000);
+    ASSERT_TRUE(saver->Running()) << "status " << saver->Wait(0) << ": " << saver->Stderr();
+    StopWith(*saver);
+    for (int frames : FrameCounts(saver->Stderr()))
+        EXPECT_GE(frames, 3);
+}
+
 TEST_F(XvfbTest, UnknownWindowIsARuntimeError)
 {
     StartServer({"64x64x24"});

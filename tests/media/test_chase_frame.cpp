@@ -8,6 +8,7 @@
 
 #include "core/Camera.h"
 #include "core/Drawer.h"
+#include "core/Sky.h"
 #include "support/GLTestContext.h"
 #include "support/VirtualClock.h"
 
@@ -37,7 +38,9 @@ SCover CameraPteroCover(CDrawer& drawer)
     glLogicOp(GL_INVERT);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    BeginSceneObjects();  // at the depths the frame drew it at
     drawer.CameraPtero().Draw();
+    EndSceneObjects();
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_COLOR_LOGIC_OP);

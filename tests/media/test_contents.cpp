@@ -1,5 +1,6 @@
 // The shipped pack: every name the scene asks for, readable by Info-ZIP,
 // images that decode with their roles, canonical WAV files.
+#include "media/LightSpread.h"
 #include "media/MediaFiles.h"
 
 #include "resources/PackPassword.h"
@@ -148,25 +149,37 @@ TEST(ShippedPack, ImagesDecodeAndFitTheirRoles)
     EXPECT_LT(edge, 3 * inner + sky.h);
 }
 
+// The light as the faces read it at their corners (a page's texels may run
+// darker or brighter just beyond a small face, where it never reads them).
 TEST(ShippedPack, LightPagesAreFullSizeAndShadowIsNotBlack)
 {
     ASSERT_TRUE(OpenShippedPack());
     STerrainFile t;
     ASSERT_TRUE(ParseTerrain(Entry("models/canyon.smd"), &t));
+    std::vector<SImage> pages;
     for (const std::string& name : t.shadows)
     {
-        SImg p = Decode(name.c_str());
-        ASSERT_EQ(p.w, 1024) << name;
-        ASSERT_EQ(p.h, 1024) << name;
-        int lo = 255, hi = 0;
-        for (size_t i = 0; i < p.px.size(); i += p.c)
-        {
-            lo = std::min<int>(lo, p.px[i]);
-            hi = std::max<int>(hi, p.px[i]);
-        }
-        EXPECT_GT(lo, 40) << name << ": shadow too dark";
-        EXPECT_GT(hi, 200) << name << ": no full sunlight";
+        const std::string bytes = Entry(name.c_str());
+        SImage p;
+        ASSERT_TRUE(DecodeImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), p)) << name;
+        ASSERT_EQ(p.m_nWidth, 1024) << name;
+        ASSERT_EQ(p.m_nHeight, 1024) << name;
+        pages.push_back(std::move(p));
     }
+    double lo = 255, hi = 0;
+    for (const STerrainFile::SFace& f : t.faces)
+    {
+        double s[3], tt[3];
+        FaceShadowTexels(t, f, s, tt);
+        for (int k = 0; k < 3; ++k)
+        {
+            const double l = SampleLinear(pages[f.shadow], s[k], tt[k], 0);
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+    }
+    EXPECT_GT(lo, 40) << "shadow too dark";
+    EXPECT_GT(hi, 200) << "no full sunlight";
 }
 
 TEST(ShippedPack, SoundsAreCanonicalEightBitMonoWavWithoutClipping)

@@ -1,11 +1,15 @@
 // The shipped canyon: sections and indices, winding, size, the shadow
 // rectangles exactly as the renderer computes them from the file, and the
 // gorge's floor covered in broad regions.
+#include "media/LightSpread.h"
 #include "media/MediaFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
 
 using namespace mediatest;
 
@@ -77,39 +81,17 @@ TEST(CanyonFile, ShadowFootprintsStayInsideTheirPageAndNeverOverlap)
     for (size_t fi = 0; fi < t.faces.size(); ++fi)
     {
         const STerrainFile::SFace& f = t.faces[fi];
-        const math::vector& a = t.positions[f.v[0]];
-        const math::vector& b = t.positions[f.v[1]];
-        const math::vector& c = t.positions[f.v[2]];
-        const math::vector n = math::cross(b - a, c - a);
-        const float nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
-        int p = 0, q = 1;
-        if (nx > ny && nx > nz)
-            p = 1, q = 2;
-        else if (ny > nx && ny > nz)
-            p = 0, q = 2;
-        const math::vector* corner[3] = {&a, &b, &c};
-        float m[3] = {std::fmin(std::fmin(a.x, b.x), c.x), std::fmin(std::fmin(a.y, b.y), c.y), std::fmin(std::fmin(a.z, b.z), c.z)};
-        double smin = 1e9, smax = -1e9, tmin = 1e9, tmax = -1e9;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float pos[3] = {corner[k]->x, corner[k]->y, corner[k]->z};
-            float s = static_cast<float>((f.tileX + 1.5 + (pos[p] - m[p]) / 150.0f) * (1.0 / 1024.0));
-            float tt = static_cast<float>((f.tileY + 1.5 + (pos[q] - m[q]) / 150.0f) * (1.0 / 1024.0));
-            smin = std::fmin(smin, s * 1024.0);
-            smax = std::fmax(smax, s * 1024.0);
-            tmin = std::fmin(tmin, tt * 1024.0);
-            tmax = std::fmax(tmax, tt * 1024.0);
-        }
-        int x0 = static_cast<int>(std::floor(smin - 0.5)), x1 = static_cast<int>(std::floor(smax - 0.5)) + 1;
-        int y0 = static_cast<int>(std::floor(tmin - 0.5)), y1 = static_cast<int>(std::floor(tmax - 0.5)) + 1;
-        if (x0 < 0 || y0 < 0 || x1 > 1023 || y1 > 1023)
+        double s[3], tt[3];
+        FaceShadowTexels(t, f, s, tt);
+        const STexelBlock b = FaceTexelBlock(s, tt);
+        if (b.x0 < 0 || b.y0 < 0 || b.x1 > 1023 || b.y1 > 1023)
         {
             ++outside;
             continue;
         }
         std::vector<int>& page = owner[f.shadow];
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x)
             {
                 int& o = page[y * 1024 + x];
                 if (o >= 0 && o != static_cast<int>(fi))
@@ -195,4 +177,59 @@ TEST(CanyonFile, TheFloorLiesInBroadRegionsOfCover)
     }
     EXPECT_GT(withBed, sections * 0.95) << "sections that cross the river bed";
     EXPECT_LT(changes, sections * 5) << "changes of cover across the floor";
+}
+
+// Patches of one base texture, faces joined across shared edges: a lone
+// face or two of scree on a ledge or of rock in a field of sand would make
+// tiny patches. Nearly all ground lies in patches of some size.
+TEST(CanyonFile, BaseTexturesLieInPatchesNotLoneFaces)
+{
+    const STerrainFile& t = Canyon();
+    const int n = static_cast<int>(t.faces.size());
+    std::vector<int> root(n);
+    for (int i = 0; i < n; ++i)
+        root[i] = i;
+    auto find = [&](int i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    auto key = [&](int v) {
+        const math::vector& p = t.positions[v];
+        return std::make_tuple(p.x, p.y, p.z);
+    };
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
+    std::vector<double> area(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const STerrainFile::SFace& f = t.faces[i];
+        const math::vector c = math::cross(t.positions[f.v[1]] - t.positions[f.v[0]], t.positions[f.v[2]] - t.positions[f.v[0]]);
+        area[i] = 0.5 * std::sqrt(math::dot(c, c));
+        for (int k = 0; k < 3; ++k)
+        {
+            auto a = key(f.v[k]), b = key(f.v[(k + 1) % 3]);
+            auto e = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+            auto it = edges.emplace(e, i).first;
+            const int j = it->second;
+            if (j != i && t.faces[j].shader == f.shader && find(i) != find(j))
+                root[find(i)] = find(j);
+        }
+    }
+    std::vector<double> patch(n, 0.0);
+    double total = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        patch[find(i)] += area[i];
+        total += area[i];
+    }
+    double inSmall = 0;
+    int smallFaces = 0;
+    for (int i = 0; i < n; ++i)
+        if (patch[find(i)] < 4000)
+        {
+            inSmall += area[i];
+            ++smallFaces;
+        }
+    std::printf("faces in patches under 4000 square units: %d (%.3f %% of the area)\n", smallFaces, 100 * inSmall / total);
+    EXPECT_LT(smallFaces, n / 500) << "lone faces of another base texture";
 }

@@ -2,8 +2,10 @@
 // OpenAL Soft device (the wave-file backend).
 #include "sound/Decoders.h"
 #include "sound/MemStream.h"
+#include "sound/OggPages.h"
 
 #include "AudioTest.h"
+#include "support/LiboggPages.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -11,7 +13,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <ogg/ogg.h>
+#include <random>
 
 namespace
 {
@@ -249,6 +254,79 @@ TEST_F(DecoderTest, OggChainsWithABadLaterLinkAreRefusedWithoutALeak)
     {
         ASSERT_GT(chain.size(), 2000u);
         EXPECT_EQ(Ogg(chain), 0u);
+    }
+}
+
+namespace
+{
+// A valid page (serial 99, not a stream's beginning) whose body is `body`,
+// at most 255 bytes.
+std::string WrappedInAPage(const std::string& body)
+{
+    std::string header(28, '\0');
+    std::memcpy(&header[0], "OggS", 4);
+    header[14] = 99;
+    header[26] = 1;
+    header[27] = static_cast<char>(body.size());
+    std::string page = header + body;
+    ogg_page og;
+    og.header = reinterpret_cast<unsigned char*>(&page[0]);
+    og.header_len = 28;
+    og.body = reinterpret_cast<unsigned char*>(&page[28]);
+    og.body_len = static_cast<long>(body.size());
+    ogg_page_checksum_set(&og);
+    return page;
+}
+}  // namespace
+
+// The decoder's one-pass page reader finds what libogg finds, on real
+// files, on files with pages cut, bent or hidden, and on bytes that are all
+// capture patterns; a valid page inside another's body is reported hidden.
+TEST(OggPages, ReadLikeLibogg)
+{
+    const std::string mono = OggFixture("mono.ogg"), stereo = OggFixture("stereo.ogg");
+    ASSERT_FALSE(mono.empty());
+    std::string captures;
+    while (captures.size() < 20000)
+        captures += "OggS";
+    const std::string hiddenSeed = ReadFileBytes(KESTRUNE_FUZZ_SEEDS "/ogg/page_hidden_in_a_bad_page.ogg");
+    struct SCase
+    {
+        const char* m_pName;
+        std::string m_Image;
+        bool m_bHidden;
+    } cases[] = {
+        {"mono", mono, false},
+        {"chain", mono + stereo, false},
+        {"junk before and between", "xxOggSOgg" + mono + "O" + stereo, false},
+        {"cut in a page", mono.substr(0, mono.size() - 100), false},
+        {"a page cut short", mono.substr(0, mono.find("OggS", 1) + 40) + mono, false},
+        {"a page inside a good page's body", WrappedInAPage(mono.substr(0, mono.find("OggS", 1))) + mono, true},
+        {"capture patterns only", captures, false},
+        {"a page inside a bad page", hiddenSeed, false},
+        {"empty", "", false},
+    };
+    // The decoder's pages and whether it saw a hidden one, against libogg's.
+    auto compare = [](const std::string& image, bool* hidden) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(image.data());
+        return SamePages(OggReadPages(bytes, static_cast<int32_t>(image.size()), hidden),
+                         LiboggPages(bytes, image.size()));
+    };
+    std::mt19937 random(5);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        bool hidden = false;
+        EXPECT_TRUE(compare(c.m_Image, &hidden));
+        EXPECT_EQ(hidden, c.m_bHidden);
+        // Bytes bent at random, checksums included: still what libogg reads.
+        for (int trial = 0; trial < 20 && !c.m_Image.empty(); ++trial)
+        {
+            std::string bent = c.m_Image;
+            for (int k = 0; k < 3; ++k)
+                bent[random() % bent.size()] = static_cast<char>(random());
+            EXPECT_TRUE(compare(bent, &hidden));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // What reaches the speakers, read back from OpenAL Soft's wave file: the
 // master gain and the pan, and when the saver opens the device at all.
+#include "core/Drawer.h"
 #include "core/ScreenSaver.h"
 #include "resources/PackReader.h"
 #include "sound/AmbientSound.h"
@@ -13,8 +14,11 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -198,6 +202,77 @@ TEST_F(PlaybackTest, FlockIsHeardWhenThePackHasItsSounds)
         else
             EXPECT_EQ(PeakOf(wave), 0);
     }
+}
+
+// The sound device lost while the saver runs: the wave backend's file may
+// grow to 64 KB (a third of a second of sound), after which every write
+// fails and OpenAL Soft reports the device disconnected. The saver goes on
+// drawing, shuts its sound down cleanly (every old handle quietly does
+// nothing), and its next start opens the device again.
+TEST_F(PlaybackTest, LostDeviceStopsSoundAndTheNextStartReopensIt)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    std::vector<STestPackEntry> entries = {{"models/canyon.smd", SceneCanyonText()},
+                                           {"models/ptero.smd", ScenePteroText()},
+                                           {"models/camera.ani", SceneCameraText()},
+                                           {"sound/wind8bit.wav", kTone}};
+    m_pPack.reset(new CTestPack(entries));
+    ASSERT_TRUE(m_pPack->Ok()) << m_pPack->Error();
+    ASSERT_TRUE(CPackReader::Init(m_pPack->Path().c_str()));
+    SCONFIG config;
+    config.m_nSoundVolume = 100;
+
+    rlimit unlimited;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit small = unlimited;
+    small.rlim_cur = 64 * 1024;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CScreenSaver saver;
+    ASSERT_TRUE(saver.Init(&config));
+    ASSERT_TRUE(AmbientSound.IsInitialized());
+    const int wind = static_cast<int>(snd::SourceArray.size()) - 1;  // the one sound there is, made 11 times
+    ASSERT_GE(wind, 0);
+    testing::internal::CaptureStderr();
+    const double before = saver.Drawer()->GetFilteredTime();
+    int frames = 0;
+    for (; frames < 300 && AmbientSound.IsInitialized(); ++frames)
+    {
+        saver.Draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    for (int i = 0; i < 10; ++i)
+        saver.Draw();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(AmbientSound.IsInitialized()) << "after " << frames << " frames";
+    EXPECT_GT(saver.Drawer()->GetFilteredTime(), before);  // still drawing
+    EXPECT_TRUE(snd::SourceArray.empty());
+    EXPECT_FALSE(sndMakeCurrentContext());
+    EXPECT_FALSE(sndIsPlaying(wind));
+    EXPECT_FALSE(sndPlay(wind, true));
+    // At most OpenAL Soft's own line about the failed write.
+    EXPECT_LE(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    saver.Done();
+
+    // The next start has sound again, and it is heard.
+    std::remove(WaveOutPath().c_str());
+    ASSERT_TRUE(saver.Init(&config));
+    EXPECT_TRUE(AmbientSound.IsInitialized());
+    EXPECT_TRUE(sndMakeCurrentContext());
+    for (int i = 0; i < 20; ++i)
+    {
+        saver.Draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    EXPECT_TRUE(sndIsPlaying(wind));
+    saver.Done();
+    SWaveOut wave;
+    ASSERT_TRUE(ReadWaveOut(&wave));
+    EXPECT_GT(PeakOf(wave), 1000);
 }
 
 // Run in its own process with KESTRUNE_TEST_NO_AUDIO set (see

@@ -58,6 +58,7 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     void Signal(int sig) { kill(m_nPid, sig); }
+    pid_t Pid() const { return m_nPid; }
 
     // Wait until stderr (or stdout) holds text, or the time is up. True
     // when found.
@@ -72,16 +73,8 @@ public:
         for (;;)
         {
             _Poll(0.01);
-            int status = 0;
-            pid_t done = waitpid(m_nPid, &status, WNOHANG);
-            if (done == m_nPid)
-            {
-                while (_Poll(0))
-                {
-                }
-                m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return m_nStatus;
-            }
+            if (!Running())
+                return m_nStatus >= 0 ? m_nStatus : -1;
             if (Now() > end)
             {
                 kill(m_nPid, SIGKILL);
@@ -90,6 +83,22 @@ public:
                 return -1;
             }
         }
+    }
+
+    // True while the child has not ended; reads what it wrote meanwhile.
+    bool Running()
+    {
+        if (m_nStatus != -1)
+            return false;
+        _Poll(0);
+        int status = 0;
+        if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
+            return true;
+        while (_Poll(0))
+        {
+        }
+        m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
     }
 
     const std::string& Stdout() const { return m_Out; }

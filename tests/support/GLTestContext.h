@@ -12,9 +12,9 @@
 class CGLTestContext
 {
 public:
-    CGLTestContext(int width = 64, int height = 64) : m_nWidth(width), m_nHeight(height)
+    CGLTestContext(int width = 64, int height = 64, int depthBits = 24) : m_nWidth(width), m_nHeight(height)
     {
-        SGLContextRequest request = {width, height, 0, nullptr};
+        SGLContextRequest request = {width, height, 0, nullptr, depthBits};
         m_pContext = g_EglOffscreenBackend.Create(request);
     }
     ~CGLTestContext()

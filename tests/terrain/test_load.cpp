@@ -55,6 +55,21 @@ const SParseCase kParseCases[] = {
      S + "vertices {\n 5 0 0 0 0 1 0 0 0\n 5 300 0 0 0 1 1 0 0\n 5 0 300 0 0 1 0 1 0\n}\n" + F, false},
     {"all vertices on one y",
      S + "vertices {\n 0 7 0 0 0 1 0 0 0\n 300 7 0 0 0 1 1 0 0\n 0 7 300 0 0 1 0 1 0\n}\n" + F, false},
+    // Positions must be finite: 1e39 is infinite as a float, and NaN is
+    // unequal to everything, so it would pass for a spread.
+    {"vertex beyond the float range",
+     S + "vertices {\n 0 0 0 0 0 1 0 0 0\n 1e39 0 0 0 0 1 1 0 0\n 0 300 0 0 0 1 0 1 0\n}\n" + F, false},
+    {"infinite coordinate",
+     S + "vertices {\n 0 0 0 0 0 1 0 0 0\n 300 0 -inf 0 0 1 1 0 0\n 0 300 0 0 0 1 0 1 0\n}\n" + F, false},
+    {"NaN as the only spread",
+     S + "vertices {\n 5 0 0 0 0 1 0 0 0\n nan 300 0 0 0 1 1 0 0\n 5 0 300 0 0 1 0 1 0\n}\n" + F, false},
+    {"NaN height", S + "vertices {\n 0 0 nan 0 0 1 0 0 0\n 300 0 0 0 0 1 1 0 0\n 0 300 0 0 0 1 0 1 0\n}\n" + F,
+     false},
+    // Huge but finite coordinates load, however little of the grid they use.
+    {"vertices near the float limits",
+     S + "vertices {\n -3e38 0 0 0 0 1 0 0 0\n 3e38 0 0 0 0 1 1 0 0\n 0 1e38 0 0 0 1 0 1 0\n}\n" + F, true},
+    {"vertex at 1e38",
+     S + "vertices {\n 0 0 0 0 0 1 0 0 0\n 1e38 0 0 0 0 1 1 0 0\n 0 300 0 0 0 1 0 1 0\n}\n" + F, true},
 };
 
 class TerrainParse : public TerrainTest, public ::testing::WithParamInterface<SParseCase>

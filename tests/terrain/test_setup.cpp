@@ -2,6 +2,8 @@
 // array, shadow-page coordinates and the textures asked for.
 #include "TerrainFixture.h"
 
+#include "support/PeakMemory.h"
+
 #include <string>
 
 namespace
@@ -48,6 +50,29 @@ TEST_F(TerrainTest, SortsFacesIntoBatchesByShaderThenShadow)
             EXPECT_EQ(d.m_ShadowTC[1], sorted[k]->m_ShadowTC[c * 2 + 1]);
         }
     EXPECT_EQ(sizeof(CTerrain::SCustomVertex), 9 * sizeof(float));
+}
+
+// The sort's tables follow the lists, not their product: 4,000 shaders and
+// 4,000 shadow pages (one texture each, by name) with one face that uses
+// the last of both take a few hundred kilobytes, not 64 MB.
+TEST_F(TerrainTest, SortingTakesMemoryInProportionToTheFile)
+{
+    std::string text = "shaders {";
+    for (int i = 0; i < 4000; ++i)
+        text += " 0 a";
+    text += " }\nshadows {";
+    for (int i = 0; i < 4000; ++i)
+        text += " 0 s";
+    text += " }\n" + V + "faces { 0 1 2 3999 }\nshadowfaces { 0 0 3999 }\n";
+    m_pPack.reset(new CTestPack({{"models/canyon.smd", text}}));
+    ASSERT_TRUE(m_pPack->Ok() && CPackReader::Init(m_pPack->Path().c_str()));
+    bool ok = false;
+    const size_t growth = PeakGrowthDuring([&] { ok = m_Terrain.Load("models/canyon.smd", &m_Sys); });
+    EXPECT_TRUE(ok);
+    EXPECT_LT(growth, 8u << 20);
+    ASSERT_EQ(m_Terrain.Batches().size(), 1u);
+    EXPECT_EQ(m_Terrain.Batches()[0].m_nShader, 3999);
+    EXPECT_EQ(m_Terrain.Batches()[0].m_nShadow, 3999);
 }
 
 TEST_F(TerrainTest, OneShaderAndPageGiveOneBatch)

@@ -1,0 +1,370 @@
+// The kestrune program on a real Wayland compositor: one headless sway for
+// the whole suite, with two small outputs, the second at scale 2. The saver
+// runs full screen, in a window and as a locker's background; grim's
+// screenshots show what reached the outputs, wtype's keys reach it as a user's
+// would, and the KESTRUNE_DEBUG_VIEWS lines tell which views ran, where, at
+// what size, and when the compositor stopped asking for frames.
+#include "support/ChildProcess.h"
+#include "support/FileBytes.h"
+
+#include "host/KestruneProgram.h"
+#include "host/SwayCompositor.h"
+#include "host/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace
+{
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+CSwayCompositor* g_pSway = nullptr;
+
+// A key ends the saver within a second; the sanitizers' stop (and leak
+// check at exit) on a loaded machine gets two.
+#ifdef __SANITIZE_ADDRESS__
+const double kKeyEndsWithin = 2.0;
+#else
+const double kKeyEndsWithin = 1.0;
+#endif
+
+// The suite's compositor: HEADLESS-1 at 320x240, HEADLESS-2 at 320x240
+// pixels and scale 2 (160x120 in surface coordinates).
+class CSwayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const char* tool : {"sway", "swaymsg", "grim", "wtype"})
+            if (!OnPath(tool))
+            {
+                m_Missing = std::string(tool) + " is not installed";
+                return;
+            }
+        g_pSway = new CSwayCompositor({"output HEADLESS-1 mode 320x240 position 0 0",
+                                       "output HEADLESS-2 mode 320x240 position 320 0 scale 2"});
+        if (!g_pSway->Ok() || g_pSway->Swaymsg("create_output") != 0)
+            m_Missing = "";  // sway is there but did not start: the tests fail
+    }
+    void TearDown() override
+    {
+        delete g_pSway;
+        g_pSway = nullptr;
+    }
+    static std::string m_Missing;
+};
+std::string CSwayEnvironment::m_Missing;
+
+// Index, frame origin and size, preview, main display, sound.
+const std::regex kStarted("view (\\d+) started: screen \\d+ window \\S+ frame (\\S+) (\\S+) "
+                          "preview (\\d) main (\\d) sound (\\d)");
+// Index, output, scale, surface size, buffer size.
+const std::regex kPlaced("view (\\d+) placed: output (\\S+) scale (\\S+) surface (\\S+) buffer (\\S+)");
+const std::regex kResumed("view (\\d+) resumed after (\\S+) s without a frame callback, at (\\d+) frames");
+const std::regex kStopped("view (\\d+) stopped after (\\d+) frames");
+
+std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
+{
+    std::vector<std::smatch> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        found.push_back(*it);
+    return found;
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class WaylandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_pSway)
+            GTEST_SKIP() << CSwayEnvironment::m_Missing;
+        ASSERT_TRUE(g_pSway->Ok()) << g_pSway->Log();
+        // Every test starts on the first workspace of the first output.
+        ASSERT_EQ(g_pSway->Swaymsg("focus output HEADLESS-1"), 0);
+        ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
+        // Sound goes to a wave file; a process that opens the device writes it.
+        std::ofstream(m_Dir.Path() + "/alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << WaveFile() << "\n";
+    }
+    std::string WaveFile() const { return m_Dir.Path() + "/sound.wav"; }
+    std::vector<std::string> SaverEnv(const CSwayCompositor& sway, std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> env = sway.ClientEnv();
+        env.insert(env.end(), {"KESTRUNE_DEBUG_VIEWS=1", "XDG_CONFIG_HOME=" + m_Dir.Path(),
+                               "ALSOFT_CONF=" + m_Dir.Path() + "/alsoft.conf", "ALSOFT_DRIVERS="});
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
+    std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> extra = {},
+                                       const CSwayCompositor* sway = nullptr)
+    {
+        std::vector<std::string> all = {KestruneProgram()};
+        all.insert(all.end(), args.begin(), args.end());
+        return std::unique_ptr<CChildProcess>(new CChildProcess(all, SaverEnv(sway ? *sway : *g_pSway, extra)));
+    }
+    // The canyon, not a black output and not the error picture (whose top
+    // row is black): most pixels lit, and the sky along the top.
+    static void ExpectCanyon(const CSwayCompositor& sway, const std::string& output, int width, int height)
+    {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(sway.Screenshot(output, pixels, w, h)) << output;
+        EXPECT_EQ(w, width) << output;
+        EXPECT_EQ(h, height) << output;
+        size_t lit = 0, topLit = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            lit += pixels[i] != 0;
+            topLit += i < size_t(w) && pixels[i] != 0;
+        }
+        EXPECT_GT(lit, pixels.size() * 9 / 10) << output << " is dark";
+        EXPECT_GT(topLit, size_t(w) / 2) << output << " shows the error picture";
+    }
+    // Sends keys as a keyboard of its own would; the short pause first lets
+    // the saver see the new keyboard before its keys.
+    static void Type(const CSwayCompositor& sway, const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args = {"wtype", "-s", "300"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(sway.Tool(args), 0);
+    }
+    // Moves or clicks a pointer of its own (the tests' wayland-pointer).
+    static void Point(const CSwayCompositor& sway, const std::vector<std::string>& actions)
+    {
+        const std::string program = KestruneProgram();
+        std::vector<std::string> args = {program.substr(0, program.rfind('/') + 1) + "wayland-pointer"};
+        args.insert(args.end(), actions.begin(), actions.end());
+        ASSERT_EQ(sway.Tool(args), 0);
+    }
+    static void ExpectEndsWithin(CChildProcess& saver, double seconds)
+    {
+        const double begin = CChildProcess::Now();
+        EXPECT_EQ(saver.Wait(10), 0) << saver.Stderr();
+        EXPECT_LT(CChildProcess::Now() - begin, seconds) << saver.Stderr();
+    }
+
+    CTempDir m_Dir;
+};
+}  // namespace
+
+TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOrAClickEndsIt)
+{
+    // The layer shell, then the fullscreen toplevels of a compositor without
+    // one, there with the sound on the second output.
+    // The first ends with a key, the second with a click.
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* soundOutput;
+        bool click;
+    } cases[] = {
+        {{"--fullscreen"}, {}, "HEADLESS-1", false},
+        {{"--fullscreen", "--sound-output", "HEADLESS-2"}, {"KESTRUNE_WAYLAND_NO_LAYER_SHELL=1"}, "HEADLESS-2", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.soundOutput);
+        auto saver = Run(c.args, c.env);
+        ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+        auto started = Lines(saver->Stderr(), kStarted);
+        auto placed = Lines(saver->Stderr(), kPlaced);
+        ASSERT_EQ(started.size(), 2u);
+        ASSERT_EQ(placed.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const bool second = placed[i][2] == "HEADLESS-2";
+            // Native pixels on both: the scale-2 output's surface is half
+            // its size, its buffer all of it.
+            EXPECT_EQ(placed[i][3], second ? "2" : "1");
+            EXPECT_EQ(placed[i][4], second ? "160x120" : "320x240");
+            EXPECT_EQ(placed[i][5], "320x240");
+            EXPECT_EQ(started[i][3], "320x240");
+            const bool sounds = placed[i][2] == c.soundOutput;
+            EXPECT_EQ(started[i][5], sounds ? "1" : "0");  // the main display
+            EXPECT_EQ(started[i][6], sounds ? "1" : "0");
+            EXPECT_EQ(sounds, started[i][2] == "0,0");
+        }
+        usleep(500000);
+        ExpectCanyon(*g_pSway, "HEADLESS-1", 320, 240);
+        ExpectCanyon(*g_pSway, "HEADLESS-2", 320, 240);
+        // The one view with sound wrote it.
+        EXPECT_GT(ReadFileBytes(WaveFile()).size(), 44u + 4096u);
+        if (c.click)
+            Point(*g_pSway, {"click"});
+        else
+            Type(*g_pSway, {"x"});
+        ExpectEndsWithin(*saver, kKeyEndsWithin);
+        EXPECT_EQ(Lines(saver->Stderr(), kStopped).size(), 2u);
+        std::remove(WaveFile().c_str());
+    }
+}
+
+TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecond)
+{
+    auto saver = Run({"--fullscreen"});
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    // A new pointer device moves at once: still within the grace period.
+    Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
+    EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.2)) << saver->Stderr();
+    usleep(1000000);
+    Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
+    ExpectEndsWithin(*saver, kKeyEndsWithin);
+}
+
+TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
+{
+    auto saver = Run({"--size", "200x150"});
+    ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr();
+    auto started = Lines(saver->Stderr(), kStarted);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0][5], "1");  // a window of its own is the main display
+    usleep(300000);
+    // Another workspace hides the window; the compositor asks for no frame
+    // until it shows the window again, and the saver draws none meanwhile.
+    ASSERT_EQ(g_pSway->Swaymsg("workspace 3"), 0);
+    usleep(1500000);
+    ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("resumed after", 5)) << saver->Stderr();
+    auto resumed = Lines(saver->Stderr(), kResumed);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_GT(std::stod(resumed[0][2]), 1.2);
+    const int framesBefore = std::stoi(resumed[0][3]);
+    usleep(500000);
+    // Keys other than Escape leave the window be; Escape ends it.
+    Type(*g_pSway, {"a"});
+    EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.3)) << saver->Stderr();
+    Type(*g_pSway, {"-k", "Escape"});
+    ExpectEndsWithin(*saver, kKeyEndsWithin);
+    auto stopped = Lines(saver->Stderr(), kStopped);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_GT(std::stoi(stopped[0][2]), framesBefore + 5);  // drawing came back
+}
+
+TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
+{
+    // A nested sway, whose outputs are windows on the suite's: closing such a
+    // window takes the output away, as unplugging a monitor does. (The
+    // headless backend cannot disable or remove an output.)
+    CSwayCompositor nested({}, g_pSway);
+    ASSERT_TRUE(nested.Ok()) << nested.Log();
+    auto saver = Run({"--fullscreen"}, {}, &nested);
+    ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr();
+    ASSERT_EQ(nested.Swaymsg("create_output"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed: output WL-2", 30)) << saver->Stderr();
+    usleep(300000);
+    ASSERT_EQ(g_pSway->Swaymsg("[title=\"wlroots - WL-2\"] kill"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("view 1 stopped", 10)) << saver->Stderr();
+    ASSERT_EQ(nested.Swaymsg("create_output"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("view 2 placed: output WL-3", 30)) << saver->Stderr();
+    usleep(300000);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
+    auto started = Lines(saver->Stderr(), kStarted);
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[0][6], "1");
+    EXPECT_EQ(started[1][6], "0");
+    EXPECT_EQ(started[2][6], "0");
+    auto stopped = Lines(saver->Stderr(), kStopped);
+    ASSERT_EQ(stopped.size(), 3u);
+    for (const auto& s : stopped)
+        EXPECT_GT(std::stoi(s[2]), 4) << s[0];
+}
+
+TEST_F(WaylandTest, OnALockersSocketEachProcessDrawsItsOutputAndOneHasSound)
+{
+    // As a locker runs its background program: one process per output, each
+    // on a connection of its own handed over in WAYLAND_SOCKET.
+    std::vector<std::unique_ptr<CChildProcess>> savers;
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);  // inherited by the child
+        ASSERT_GE(fd, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = g_pSway->Runtime() + "/" + g_pSway->Socket();
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        savers.push_back(Run({}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=" + std::to_string(fd),
+                                  std::string("SWAYLOCK_PLUGIN_OUTPUT_NAME=") + output}));
+        close(fd);
+    }
+    for (auto& saver : savers)
+        ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr();
+    usleep(500000);
+    ExpectCanyon(*g_pSway, "HEADLESS-2", 320, 240);
+    // Input is the locker's: a key ends neither.
+    Type(*g_pSway, {"x"});
+    int sounding = 0, writing = 0;
+    for (size_t i = 0; i < savers.size(); ++i)
+    {
+        auto placed = Lines(savers[i]->Stderr(), kPlaced);
+        ASSERT_EQ(placed.size(), 1u) << savers[i]->Stderr();
+        EXPECT_EQ(placed[0][2], i == 0 ? "HEADLESS-1" : "HEADLESS-2");
+        sounding += Count(savers[i]->Stderr(), "sound 1");
+        // The process that plays sound holds the wave file open.
+        const std::string fds = "/proc/" + std::to_string(savers[i]->Pid()) + "/fd";
+        for (int n = 0; n < 256; ++n)
+        {
+            char target[4096] = {};
+            if (readlink((fds + "/" + std::to_string(n)).c_str(), target, sizeof(target) - 1) > 0 &&
+                target == WaveFile())
+                ++writing;
+        }
+        EXPECT_FALSE(savers[i]->WaitForStderr("stopped after", 0)) << savers[i]->Stderr();
+    }
+    EXPECT_EQ(sounding, 1);
+    EXPECT_EQ(writing, 1);
+    for (auto& saver : savers)
+    {
+        saver->Signal(SIGTERM);
+        EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
+    }
+}
+
+TEST_F(WaylandTest, FailuresGiveOneLineAndStatusOne)
+{
+    const struct
+    {
+        std::vector<std::string> env;
+        const char* message;
+    } cases[] = {
+        // No EGL vendor library at all: EGL refuses the display.
+        {{"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}, "no OpenGL on the Wayland display: egl"},
+        {{"WAYLAND_DISPLAY=no-such-socket"}, "cannot connect to the Wayland display 'no-such-socket'"},
+        {{"WAYLAND_DISPLAY="}, "neither WAYLAND_DISPLAY nor DISPLAY is set"},
+    };
+    for (const auto& c : cases)
+    {
+        auto saver = Run({"--fullscreen"}, c.env);
+        EXPECT_EQ(saver->Wait(20), 1) << c.message;
+        std::string err = saver->Stderr();
+        const std::string handled = "kestrune: stop signals handled\n";
+        if (err.compare(0, handled.size(), handled) == 0)
+            err.erase(0, handled.size());
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "\n"), 1) << err;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new CSwayEnvironment);
+    return RUN_ALL_TESTS();
+}
