@@ -60,6 +60,13 @@ void ReportViewShown(int index, bool shown, long frames)
         std::fprintf(stderr, "kestrune: view %d %s after %ld frames\n", index, shown ? "shown" : "hidden", frames);
 }
 
+void ReportPowerChange(bool onBattery, double interval)
+{
+    if (DebugViews())
+        std::fprintf(stderr, "kestrune: on %s, %g frames a second\n", onBattery ? "battery" : "mains power",
+                     1.0 / interval);
+}
+
 double DebugResourcesPeriod()
 {
     const char* period = std::getenv("KESTRUNE_DEBUG_RESOURCES");

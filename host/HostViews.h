@@ -18,6 +18,8 @@ void ReportStartedView(int index, int screen, unsigned long window, const Kestru
 void ReportStoppedView(int index, long frames);
 // A view that stops drawing because nothing of it can be seen, or starts again.
 void ReportViewShown(int index, bool shown, long frames);
+// The machine went on battery or back on mains: the tick's new interval.
+void ReportPowerChange(bool onBattery, double interval);
 
 // KESTRUNE_DEBUG_RESOURCES=SECONDS: the period of the resource report, 0
 // when it is not asked for.

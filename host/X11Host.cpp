@@ -544,9 +544,8 @@ double CX11Host::_TickInterval(double now)
     }
     const bool wasOnBattery = m_Battery.OnBattery();
     const double tick = m_Battery.Interval(interval, batteryFps, now);
-    if (DebugViews() && m_Battery.OnBattery() != wasOnBattery)
-        std::fprintf(stderr, "kestrune: on %s, %g frames a second\n",
-                     m_Battery.OnBattery() ? "battery" : "mains power", 1.0 / tick);
+    if (m_Battery.OnBattery() != wasOnBattery)
+        ReportPowerChange(m_Battery.OnBattery(), tick);
     return tick;
 }
 

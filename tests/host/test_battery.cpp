@@ -2,26 +2,17 @@
 // supply class say about the machine, and the interval the policy picks.
 #include "host/BatteryPolicy.h"
 
+#include "host/PowerSupplies.h"
 #include "host/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
 {
-typedef std::map<std::string, std::string> TAttributes;
-
-void WriteSupply(const std::string& folder, const std::string& name, const TAttributes& attributes)
-{
-    mkdir((folder + "/" + name).c_str(), 0755);
-    for (const auto& a : attributes)
-        std::ofstream(folder + "/" + name + "/" + a.first) << a.second << "\n";
-}
+typedef TSupplyAttributes TAttributes;
 
 const TAttributes kAcOnline = {{"type", "Mains"}, {"online", "1"}};
 const TAttributes kAcOffline = {{"type", "Mains"}, {"online", "0"}};
@@ -66,8 +57,7 @@ TEST(Battery, TheSuppliesSayWhetherTheMachineRunsOnItsBattery)
 TEST(Battery, ThePolicyOnlyLowersTheRateAndReadsTheSuppliesNowAndThen)
 {
     CTempDir folder;
-    WriteSupply(folder.Path(), "AC", kAcOffline);
-    WriteSupply(folder.Path(), "BAT0", Battery("Discharging"));
+    WriteLaptopSupplies(folder.Path(), false);
     CBatteryPolicy policy(folder.Path());
     EXPECT_DOUBLE_EQ(policy.Interval(1 / 30.0, 15, 100.0), 1 / 15.0);
     EXPECT_TRUE(policy.OnBattery());
@@ -75,7 +65,7 @@ TEST(Battery, ThePolicyOnlyLowersTheRateAndReadsTheSuppliesNowAndThen)
     EXPECT_DOUBLE_EQ(policy.Interval(0.2, 15, 100.2), 0.2);             // -delay already slower
 
     // Plugged in: seen at the next reading, not at every frame.
-    WriteSupply(folder.Path(), "AC", kAcOnline);
+    WriteLaptopSupplies(folder.Path(), true);
     EXPECT_DOUBLE_EQ(policy.Interval(1 / 30.0, 15, 101.0), 1 / 15.0);
     EXPECT_DOUBLE_EQ(policy.Interval(1 / 30.0, 15, 100.0 + CBatteryPolicy::kCheckSeconds), 1 / 30.0);
     EXPECT_FALSE(policy.OnBattery());

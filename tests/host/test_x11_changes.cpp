@@ -6,6 +6,7 @@
 #include "support/FileBytes.h"
 
 #include "host/OwnWindow.h"
+#include "host/PowerSupplies.h"
 #include "host/XorgServer.h"
 #include "host/XvfbTest.h"
 
@@ -145,12 +146,7 @@ TEST_F(XvfbTest, OnBatteryTheFrameRateDropsUntilPluggedIn)
 {
     StartServer({"320x240x24"});
     const std::string supplies = m_Config.Path() + "/power_supply";
-    for (const char* folder : {"", "/AC", "/BAT0"})
-        mkdir((supplies + folder).c_str(), 0755);
-    WriteFile(supplies + "/AC/type", "Mains\n");
-    WriteFile(supplies + "/AC/online", "0\n");
-    WriteFile(supplies + "/BAT0/type", "Battery\n");
-    WriteFile(supplies + "/BAT0/status", "Discharging\n");
+    WriteLaptopSupplies(supplies, false);
     const std::string env = "KESTRUNE_POWER_SUPPLY_DIR=" + supplies;
 
     // --battery-fps 5: one second draws a handful of frames, not thirty.
@@ -164,7 +160,7 @@ TEST_F(XvfbTest, OnBatteryTheFrameRateDropsUntilPluggedIn)
     // By default half the usual thirty, and back to thirty once plugged in.
     auto saver = Run({"--size", "160x120"}, {env});
     ASSERT_TRUE(saver->WaitForStderr("on battery, 15 frames a second", 10)) << saver->Stderr();
-    WriteFile(supplies + "/AC/online", "1\n");
+    WriteLaptopSupplies(supplies, true);
     EXPECT_TRUE(saver->WaitForStderr("on mains power, 30 frames a second", 10)) << saver->Stderr();
     StopWith(*saver);
 }
