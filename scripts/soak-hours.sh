@@ -6,7 +6,7 @@
 # buffers. Writes the samples to a table and prints the resident memory's
 # slope after the first lap (least squares over the samples from SOAK_SKIP
 # seconds on, default 420; one lap of the camera path is about 6 minutes),
-# in MB an hour. A benchmark, never a test.
+# in MiB an hour. A benchmark, never a test.
 #
 #   scripts/soak-hours.sh [BUILD] [MINUTES]
 #   SOAK_SIZE=640x480  SOAK_SKIP=420  SOAK_OUT=out/soak-hours.txt
@@ -68,9 +68,9 @@ awk -v skip="$skip" '
 function slope(sy_, sxy_) { return (m * sxy_ - sx * sy_) / (m * sxx - sx * sx) * 3600 / 1024 }
 END {
   if (n < 2) { print "soak-hours: too few samples"; exit 1 }
-  printf "resident:  %.1f MB at %d s, %.1f MB at %d s, %.1f MB at %d s (end)\n", rss[1] / 1024, t[1], rss[at] / 1024, t[at], rss[n] / 1024, t[n]
-  printf "anonymous: %.1f MB, %.1f MB, %.1f MB; heap in use %.1f MB, %.1f MB, %.1f MB\n", anon[1] / 1024, anon[at] / 1024, anon[n] / 1024, used[1] / 1024, used[at] / 1024, used[n] / 1024
+  printf "resident:  %.1f MiB at %d s, %.1f MiB at %d s, %.1f MiB at %d s (end)\n", rss[1] / 1024, t[1], rss[at] / 1024, t[at], rss[n] / 1024, t[n]
+  printf "anonymous: %.1f MiB, %.1f MiB, %.1f MiB; heap in use %.1f MiB, %.1f MiB, %.1f MiB\n", anon[1] / 1024, anon[at] / 1024, anon[n] / 1024, used[1] / 1024, used[at] / 1024, used[n] / 1024
   printf "GL objects: textures %d to %d, buffers %d to %d\n", tmin, tmax, bmin, bmax
   if (m < 3) { print "soak-hours: too few samples after the first lap for a slope"; exit 0 }
-  printf "slope from %d s on (%d samples): resident %+.2f MB/h, anonymous %+.2f MB/h, heap in use %+.2f MB/h\n", skip, m, slope(sy, sxy), slope(sa, sxa), slope(su, sxu)
+  printf "slope from %d s on (%d samples): resident %+.2f MiB/h, anonymous %+.2f MiB/h, heap in use %+.2f MiB/h\n", skip, m, slope(sy, sxy), slope(sa, sxa), slope(su, sxu)
 }' "$out"
