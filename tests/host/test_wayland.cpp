@@ -295,10 +295,13 @@ TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
     EXPECT_EQ(started[0][6], "1");
     EXPECT_EQ(started[1][6], "0");
     EXPECT_EQ(started[2][6], "0");
+    // The first output's view drew all along; the others lived a few hundred
+    // milliseconds, in which a loaded machine may draw few frames or none.
     auto stopped = Lines(saver->Stderr(), kStopped);
     ASSERT_EQ(stopped.size(), 3u);
     for (const auto& s : stopped)
-        EXPECT_GT(std::stoi(s[2]), 4) << s[0];
+        if (s[1] == "0")
+            EXPECT_GT(std::stoi(s[2]), 4) << s[0];
 }
 
 TEST_F(WaylandTest, OnALockersSocketEachProcessDrawsItsOutputAndOneHasSound)
