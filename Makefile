@@ -13,19 +13,27 @@ FUZZ_TARGETS    ?=
 FUZZ_CI_RUNS    ?= 2000
 # `make soak`: start/stop cycles of an offscreen view.
 SOAK_CYCLES     ?= 1000
+# `make soak-hours`: minutes of one running saver under Xvfb.
+SOAK_MINUTES    ?= 60
 
-.PHONY: all deps build run test test-asan soak soak-asan fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
+.PHONY: all deps configure build build-run run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the program, its settings sheet module and the pack.
+build-run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kestrune kestrune_sheet kestrune_media_pack
+
+run: build-run
 	@bash scripts/run.sh $(BUILD) $(RUN_ARGS)
 
 test: build
@@ -45,6 +53,11 @@ soak: build
 
 soak-asan: test-asan
 	@KESTRUNE_SOAK_CYCLES=$(SOAK_CYCLES) $(ASAN_BUILD)/bin/test_host --gtest_filter='Soak.*'
+
+# One saver running SOAK_MINUTES under Xvfb: resident memory and GL objects
+# every 10 s, and the slope after the first lap (a benchmark, not a test).
+soak-hours: build-run
+	@bash scripts/soak-hours.sh $(BUILD) $(SOAK_MINUTES)
 
 # The libFuzzer targets (clang, their own build folder). Their generated
 # seeds come from the Release build's media tool.

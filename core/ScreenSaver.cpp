@@ -17,6 +17,7 @@ bool CScreenSaver::Init(const SCONFIG* config)
     // Sound runs before the scene loads, so that the scene can create sounds.
     if (config && SaverPlaysSound(*config))
     {
+        m_bSound = true;
         AmbientSound.Init();
         AmbientSound.SetVolume((float)config->m_nSoundVolume / 100.0f);
     }
@@ -50,8 +51,12 @@ void CScreenSaver::Draw()
 
 void CScreenSaver::Done()
 {
-    // The layer is process-wide: any view's stop shuts it down.
-    AmbientSound.Done();
+    // The layer is process-wide, and only the saver that started it shuts
+    // it down: a view that goes while the main display's view runs on (a
+    // monitor unplugged) leaves that view its sound.
+    if (m_bSound)
+        AmbientSound.Done();
+    m_bSound = false;
     if (m_pDrawer)
     {
         m_pDrawer->Done();

@@ -16,7 +16,7 @@ inline bool SaverPlaysSound(const SCONFIG& config)
 class CScreenSaver
 {
 public:
-    CScreenSaver() : m_pDrawer(nullptr) {}
+    CScreenSaver() : m_pDrawer(nullptr), m_bSound(false) {}
     ~CScreenSaver();
     CScreenSaver(const CScreenSaver&) = delete;
     CScreenSaver& operator=(const CScreenSaver&) = delete;
@@ -29,4 +29,5 @@ public:
 
 private:
     CDrawer* m_pDrawer;
+    bool m_bSound;  // this saver started the process-wide sound
 };

@@ -19,15 +19,22 @@ struct SSheetActions
     void (*CloseSheet)(void* owner);  // the Close button, or the window closed
 };
 
+// One slider of the sheet, with its label and range.
+struct SSheetSlider
+{
+    const char* m_pLabel;
+    int m_nMin;
+    int m_nMax;
+};
+
 // What the sheet shows besides its values.
 struct SSheetLabels
 {
-    const char* m_pTitle;        // the window's title
-    const char* m_pCheckLabel;   // the check box
-    const char* m_pSliderLabel;  // the volume control's label
-    const char* m_pHint;         // a line under the controls
-    int m_nSliderMin;
-    int m_nSliderMax;
+    const char* m_pTitle;               // the window's title
+    const char* m_pCheckLabel;          // the check box
+    const SSheetSlider* m_pSliders;     // in order; the first is the volume, which the check box governs
+    int m_nSliders;
+    const char* m_pHint;                // a line under the controls
 };
 
 struct SSheetBackend
@@ -41,9 +48,9 @@ struct SSheetBackend
     void (*SetVersion)(SSheet* sheet, const char* text);
     int (*State)(SSheet* sheet);  // the check box: 1 on, 0 off
     void (*SetState)(SSheet* sheet, int state);
-    int (*IntValue)(SSheet* sheet);  // the volume control
-    void (*SetIntValue)(SSheet* sheet, int value);
-    void (*SetVolumeEnabled)(SSheet* sheet, bool enabled);  // the control and its label
+    int (*IntValue)(SSheet* sheet, int slider);
+    void (*SetIntValue)(SSheet* sheet, int slider, int value);
+    void (*SetVolumeEnabled)(SSheet* sheet, bool enabled);  // the first slider and its label
     bool (*VolumeEnabled)(SSheet* sheet);
     // Shows the sheet and handles its events until EndSheet.
     void (*Run)(SSheet* sheet);

@@ -1,20 +1,23 @@
 // GTK 3 backend of the settings sheet: a small window with the version, a
-// check box, a volume slider with its label, and the buttons Reset and
-// Close. Closing the window counts as Close: there is no cancel.
+// check box, the sliders with their labels (the first is the volume), and
+// the buttons Reset and Close. Closing the window counts as Close: there is
+// no cancel.
 #include "host/ConfigureSheet.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct SSheet
 {
     GtkWidget* m_pWindow;
     GtkWidget* m_pVersion;
     GtkWidget* m_pCheck;
-    GtkWidget* m_pSliderLabel;
-    GtkWidget* m_pSlider;
+    std::vector<GtkWidget*> m_SliderLabels;
+    std::vector<GtkWidget*> m_Sliders;
+    std::vector<GtkWidget*> m_ValueLabels;  // beside each slider, of one width, so the tracks line up
     SSheetActions m_Actions;
     bool m_bRunning;
 };
@@ -37,6 +40,12 @@ void OnClose(GtkButton*, gpointer data)
 {
     SSheet* s = static_cast<SSheet*>(data);
     s->m_Actions.CloseSheet(s->m_Actions.m_pOwner);
+}
+
+void OnValueChanged(GtkRange* range, gpointer label)
+{
+    const std::string text = std::to_string(static_cast<int>(gtk_range_get_value(range) + 0.5));
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
@@ -69,22 +78,40 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
     gtk_label_set_xalign(GTK_LABEL(s->m_pVersion), 0.0f);
     gtk_box_pack_start(GTK_BOX(box), s->m_pVersion, FALSE, FALSE, 0);
 
-    // Alt and the first letter reach each control: Alt+P, Alt+V, Alt+R, Alt+C.
+    // Alt and the first letter reach each control: Alt+P, Alt+V, Alt+F,
+    // Alt+R, Alt+C.
     s->m_pCheck = gtk_check_button_new_with_mnemonic((std::string("_") + labels.m_pCheckLabel).c_str());
     gtk_box_pack_start(GTK_BOX(box), s->m_pCheck, FALSE, FALSE, 0);
 
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    s->m_pSliderLabel = gtk_label_new_with_mnemonic((std::string("_") + labels.m_pSliderLabel).c_str());
-    gtk_box_pack_start(GTK_BOX(row), s->m_pSliderLabel, FALSE, FALSE, 0);
-    s->m_pSlider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, labels.m_nSliderMin,
-                                            labels.m_nSliderMax, 1);
-    gtk_scale_set_digits(GTK_SCALE(s->m_pSlider), 0);
-    gtk_scale_set_value_pos(GTK_SCALE(s->m_pSlider), GTK_POS_RIGHT);
-    gtk_widget_set_size_request(s->m_pSlider, 220, -1);
-    gtk_range_set_increments(GTK_RANGE(s->m_pSlider), 1, 10);
-    gtk_label_set_mnemonic_widget(GTK_LABEL(s->m_pSliderLabel), s->m_pSlider);
-    gtk_box_pack_start(GTK_BOX(row), s->m_pSlider, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+    GtkWidget* grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+    for (int i = 0; i < labels.m_nSliders; ++i)
+    {
+        const SSheetSlider& slider = labels.m_pSliders[i];
+        GtkWidget* label = gtk_label_new_with_mnemonic((std::string("_") + slider.m_pLabel).c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+        GtkWidget* scale =
+            gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, slider.m_nMin, slider.m_nMax, 1);
+        gtk_scale_set_digits(GTK_SCALE(scale), 0);
+        gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
+        gtk_widget_set_size_request(scale, 220, -1);
+        gtk_widget_set_hexpand(scale, TRUE);
+        gtk_range_set_increments(GTK_RANGE(scale), 1, 10);
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), scale);
+        GtkWidget* value = gtk_label_new("");
+        gtk_label_set_width_chars(GTK_LABEL(value), 3);
+        gtk_label_set_xalign(GTK_LABEL(value), 1.0f);
+        g_signal_connect(scale, "value-changed", G_CALLBACK(OnValueChanged), value);
+        OnValueChanged(GTK_RANGE(scale), value);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), scale, 1, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), value, 2, i, 1, 1);
+        s->m_SliderLabels.push_back(label);
+        s->m_Sliders.push_back(scale);
+        s->m_ValueLabels.push_back(value);
+    }
+    gtk_box_pack_start(GTK_BOX(box), grid, FALSE, FALSE, 0);
 
     GtkWidget* hint = gtk_label_new(labels.m_pHint);
     gtk_label_set_xalign(GTK_LABEL(hint), 0.0f);
@@ -133,25 +160,25 @@ void SetState(SSheet* s, int state)
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(s->m_pCheck), state ? TRUE : FALSE);
 }
 
-int IntValue(SSheet* s)
+int IntValue(SSheet* s, int slider)
 {
-    return static_cast<int>(gtk_range_get_value(GTK_RANGE(s->m_pSlider)) + 0.5);
+    return static_cast<int>(gtk_range_get_value(GTK_RANGE(s->m_Sliders.at(static_cast<size_t>(slider)))) + 0.5);
 }
 
-void SetIntValue(SSheet* s, int value)
+void SetIntValue(SSheet* s, int slider, int value)
 {
-    gtk_range_set_value(GTK_RANGE(s->m_pSlider), value);
+    gtk_range_set_value(GTK_RANGE(s->m_Sliders.at(static_cast<size_t>(slider))), value);
 }
 
 void SetVolumeEnabled(SSheet* s, bool enabled)
 {
-    gtk_widget_set_sensitive(s->m_pSlider, enabled ? TRUE : FALSE);
-    gtk_widget_set_sensitive(s->m_pSliderLabel, enabled ? TRUE : FALSE);
+    for (GtkWidget* w : {s->m_Sliders.at(0), s->m_SliderLabels.at(0), s->m_ValueLabels.at(0)})
+        gtk_widget_set_sensitive(w, enabled ? TRUE : FALSE);
 }
 
 bool VolumeEnabled(SSheet* s)
 {
-    return gtk_widget_get_sensitive(s->m_pSlider) && gtk_widget_get_sensitive(s->m_pSliderLabel);
+    return gtk_widget_get_sensitive(s->m_Sliders.at(0)) && gtk_widget_get_sensitive(s->m_SliderLabels.at(0));
 }
 
 void Run(SSheet* s)

@@ -2,10 +2,15 @@
 #include "host/HostViews.h"
 
 #include "core/ScreenSaver.h"
+#include "host/GLObjects.h"
+#include "host/OpenGLView.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <string>
 
 KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, const SOptions& options)
 {
@@ -47,4 +52,51 @@ void ReportStoppedView(int index, long frames)
 {
     if (DebugViews())
         std::fprintf(stderr, "kestrune: view %d stopped after %ld frames\n", index, frames);
+}
+
+void ReportViewShown(int index, bool shown, long frames)
+{
+    if (DebugViews())
+        std::fprintf(stderr, "kestrune: view %d %s after %ld frames\n", index, shown ? "shown" : "hidden", frames);
+}
+
+void ReportPowerChange(bool onBattery, double interval)
+{
+    if (DebugViews())
+        std::fprintf(stderr, "kestrune: on %s, %g frames a second\n", onBattery ? "battery" : "mains power",
+                     1.0 / interval);
+}
+
+double DebugResourcesPeriod()
+{
+    const char* period = std::getenv("KESTRUNE_DEBUG_RESOURCES");
+    const double seconds = period ? std::atof(period) : 0.0;
+    return seconds > 0 ? seconds : 0.0;
+}
+
+void ReportResources(double seconds, const std::vector<KestruneScreenSaverView*>& views)
+{
+    long rss = 0, anon = 0, file = 0, shmem = 0;
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+    {
+        long* field = word == "VmRSS:" ? &rss : word == "RssAnon:" ? &anon : word == "RssFile:" ? &file
+                    : word == "RssShmem:" ? &shmem : nullptr;
+        if (field)
+            status >> *field;
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    std::string line = "kestrune: resources at " + std::to_string(static_cast<long>(seconds)) + " s: rss " +
+                       std::to_string(rss) + " anon " + std::to_string(anon) + " file " + std::to_string(file) +
+                       " shmem " + std::to_string(shmem) + " KiB; heap used " +
+                       std::to_string(heap.uordblks / 1024) + " free " + std::to_string(heap.fordblks / 1024) +
+                       " mmapped " + std::to_string(heap.hblkhd / 1024) + " KiB";
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        views[i]->GLView()->makeCurrentContext();
+        line += "; view " + std::to_string(i) + " textures " + std::to_string(LiveTextures()) + " buffers " +
+                std::to_string(LiveBuffers());
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -23,13 +24,23 @@ int TruncateTo32(int64_t value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-// The table's entry for the sheet's check box or its slider.
-const SSetting& SettingOfKind(ESettingKind kind)
+// The sheet's controls come from the table: its one flag is the check box,
+// its integers are the sliders in table order (the volume first).
+const SSetting& FlagSetting()
 {
     for (size_t i = 0; i < g_nSettings; ++i)
-        if (g_Settings[i].m_nKind == kind)
+        if (g_Settings[i].m_nKind == kSettingFlag)
             return g_Settings[i];
     return g_Settings[0];
+}
+
+std::vector<const SSetting*> SliderSettings()
+{
+    std::vector<const SSetting*> sliders;
+    for (size_t i = 0; i < g_nSettings; ++i)
+        if (g_Settings[i].m_nKind == kSettingInteger)
+            sliders.push_back(&g_Settings[i]);
+    return sliders;
 }
 
 void SoundCheckAction(void* view)
@@ -181,19 +192,22 @@ void KestruneScreenSaverView::readDefaults()
     ScreenSaverDefaults defaults =
         ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
     settings.Reset();
-    // Without "SoundVolume" the store holds no preferences; with it, both
-    // keys are read, and a missing "EnableSounds" reads as 0.
-    if (defaults.hasObjectForKey(g_Settings[0].m_pKey))
-        for (size_t i = 0; i < g_nSettings; ++i)
-        {
-            const SSetting& s = g_Settings[i];
-            int value = TruncateTo32(defaults.integerForKey(s.m_pKey));
-            // The file is the user's to edit: a volume of 1000 must not
-            // become a gain of 10.
-            if (s.m_nKind == kSettingInteger)
-                value = value < s.m_nMin ? s.m_nMin : value > s.m_nMax ? s.m_nMax : value;
-            settings.*(s.m_pField) = value;
-        }
+    // Without "SoundVolume" the store holds no sound preferences; with it,
+    // both sound keys are read, and a missing "EnableSounds" reads as 0.
+    // Later settings are read whenever their key is there.
+    const bool stored = defaults.hasObjectForKey(g_Settings[0].m_pKey);
+    for (size_t i = 0; i < g_nSettings; ++i)
+    {
+        const SSetting& s = g_Settings[i];
+        if (s.m_bDefaultWhenAbsent ? !defaults.hasObjectForKey(s.m_pKey) : !stored)
+            continue;
+        int value = TruncateTo32(defaults.integerForKey(s.m_pKey));
+        // The file is the user's to edit: a volume of 1000 must not
+        // become a gain of 10.
+        if (s.m_nKind == kSettingInteger)
+            value = value < s.m_nMin ? s.m_nMin : value > s.m_nMax ? s.m_nMax : value;
+        settings.*(s.m_pField) = value;
+    }
 }
 
 bool KestruneScreenSaverView::writeDefaults()
@@ -202,8 +216,10 @@ bool KestruneScreenSaverView::writeDefaults()
         ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
     if (IBConfigSheet)
     {
-        settings.*(SettingOfKind(kSettingFlag).m_pField) = m_pSheetBackend->State(IBConfigSheet);
-        settings.*(SettingOfKind(kSettingInteger).m_pField) = m_pSheetBackend->IntValue(IBConfigSheet);
+        settings.*(FlagSetting().m_pField) = m_pSheetBackend->State(IBConfigSheet);
+        const std::vector<const SSetting*> sliders = SliderSettings();
+        for (size_t i = 0; i < sliders.size(); ++i)
+            settings.*(sliders[i]->m_pField) = m_pSheetBackend->IntValue(IBConfigSheet, static_cast<int>(i));
     }
     for (size_t i = 0; i < g_nSettings; ++i)
         defaults.setInteger(settings.*(g_Settings[i].m_pField), g_Settings[i].m_pKey);
@@ -214,11 +230,12 @@ SSheet* KestruneScreenSaverView::configureSheet()
 {
     if (IBConfigSheet || !m_pSheetBackend)
         return IBConfigSheet;
-    const SSetting& check = SettingOfKind(kSettingFlag);
-    const SSetting& slider = SettingOfKind(kSettingInteger);
-    const SSheetLabels labels = {"Kestrune Settings", check.m_pLabel, slider.m_pLabel,
-                                 "Changes take effect the next time the saver starts.", slider.m_nMin,
-                                 slider.m_nMax};
+    std::vector<SSheetSlider> sliders;
+    for (const SSetting* s : SliderSettings())
+        sliders.push_back(SSheetSlider{s->m_pLabel, s->m_nMin, s->m_nMax});
+    const SSheetLabels labels = {"Kestrune Settings", FlagSetting().m_pLabel, sliders.data(),
+                                 static_cast<int>(sliders.size()),
+                                 "Changes take effect the next time the saver starts."};
     const SSheetActions actions = {this, SoundCheckAction, ResetSheetAction, CloseSheetAction};
     IBConfigSheet = m_pSheetBackend->Load(labels, actions);
     if (!IBConfigSheet)
@@ -232,8 +249,10 @@ SSheet* KestruneScreenSaverView::configureSheet()
 
 void KestruneScreenSaverView::setDialogValues()
 {
-    m_pSheetBackend->SetState(IBConfigSheet, settings.*(SettingOfKind(kSettingFlag).m_pField) ? 1 : 0);
-    m_pSheetBackend->SetIntValue(IBConfigSheet, settings.*(SettingOfKind(kSettingInteger).m_pField));
+    m_pSheetBackend->SetState(IBConfigSheet, settings.*(FlagSetting().m_pField) ? 1 : 0);
+    const std::vector<const SSetting*> sliders = SliderSettings();
+    for (size_t i = 0; i < sliders.size(); ++i)
+        m_pSheetBackend->SetIntValue(IBConfigSheet, static_cast<int>(i), settings.*(sliders[i]->m_pField));
     soundCheck();
 }
 

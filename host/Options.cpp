@@ -159,24 +159,35 @@ struct SModes
 };
 }  // namespace
 
-unsigned long ParseWindowId(const char* text)
+namespace
+{
+// "0x…" hexadecimal or decimal, at most 32 bits; false when it is neither.
+bool ParseWindowNumber(const char* text, unsigned long& value)
 {
     if (!text || !*text || *text == '-' || *text == '+')
-        return 0;
+        return false;
     int base = 10;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     {
         text += 2;
         base = 16;
         if (!*text || *text == '-' || *text == '+')
-            return 0;
+            return false;
     }
     errno = 0;
     char* end = nullptr;
-    unsigned long long value = std::strtoull(text, &end, base);
-    if (errno || end == text || *end || value > 0xFFFFFFFFull)
-        return 0;
-    return static_cast<unsigned long>(value);
+    unsigned long long number = std::strtoull(text, &end, base);
+    if (errno || end == text || *end || number > 0xFFFFFFFFull)
+        return false;
+    value = static_cast<unsigned long>(number);
+    return true;
+}
+}  // namespace
+
+unsigned long ParseWindowId(const char* text)
+{
+    unsigned long value = 0;
+    return ParseWindowNumber(text, value) ? value : 0;
 }
 
 EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
@@ -232,7 +243,10 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             options.m_nWindowId = ParseWindowId(arg);
             if (!options.m_nWindowId)
             {
-                error = std::string("bad window id '") + arg + "' (expected 0x… or a decimal number)";
+                unsigned long number = 1;
+                error = ParseWindowNumber(arg, number)
+                            ? std::string("window id '") + arg + "' is no window (X window ids are above 0)"
+                            : std::string("bad window id '") + arg + "' (expected 0x… or a decimal number)";
                 return kParseError;
             }
             break;
@@ -422,7 +436,8 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "  -fps                show the frame rate and the CPU load\n"
         "  -install, -noinstall, -visual V, -mono\n"
         "                      accepted for XScreenSaver; they change nothing\n"
-        "  --configure         open the settings sheet (sounds on or off, volume)\n"
+        "  --configure         open the settings sheet (sounds, volume, frame rate on\n"
+        "                      battery)\n"
         "  --register          add Kestrune to the programs of your ~/.xscreensaver,\n"
         "                      so that xscreensaver-settings offers it\n"
         "\n"

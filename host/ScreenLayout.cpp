@@ -8,8 +8,10 @@ CScreenLayout::CScreenLayout(const std::vector<SScreenInfo>& screens)
 {
     if (screens.empty() || screens[0].m_Monitors.empty())
         return;
-    const SMonitor* main = &screens[0].m_Monitors[0];
-    for (const SMonitor& m : screens[0].m_Monitors)
+    // Of the monitors that get views: the primary, else the first.
+    const std::vector<SMonitor> monitors = Monitors(0);
+    const SMonitor* main = &monitors[0];
+    for (const SMonitor& m : monitors)
         if (m.m_bPrimary)
         {
             main = &m;
@@ -32,21 +34,27 @@ SRect CScreenLayout::GlobalFrame(int screen, int x, int y, int width, int height
 std::vector<SMonitor> CScreenLayout::Monitors(int screen) const
 {
     const SScreenInfo& info = m_Screens[static_cast<size_t>(screen)];
+    const std::vector<SMonitor>& all = info.m_Monitors;
     std::vector<SMonitor> monitors;
-    for (const SMonitor& m : info.m_Monitors)
+    for (size_t i = 0; i < all.size(); ++i)
     {
+        const SMonitor& m = all[i];
         if (m.width <= 0 || m.height <= 0)
             continue;
-        bool duplicate = false;
-        for (SMonitor& seen : monitors)
-            if (seen.x == m.x && seen.y == m.y && seen.width == m.width && seen.height == m.height)
-            {
-                seen.m_bPrimary = seen.m_bPrimary || m.m_bPrimary;
-                duplicate = true;
-            }
-        if (!duplicate)
+        // Inside another one (of two equal ones, the first stays).
+        bool inside = false;
+        for (size_t j = 0; j < all.size() && !inside; ++j)
+            inside = j != i && all[j].width > 0 && all[j].height > 0 && all[j].Contains(m) &&
+                     (!all[j].SameArea(m) || j < i);
+        if (!inside)
             monitors.push_back(m);
     }
+    // A primary that lies inside another passes the flag to it.
+    for (const SMonitor& m : all)
+        if (m.m_bPrimary)
+            for (SMonitor& kept : monitors)
+                if (kept.Contains(m))
+                    kept.m_bPrimary = true;
     if (monitors.empty())
         monitors.push_back(SMonitor{0, 0, info.m_nWidth, info.m_nHeight, false});
     return monitors;

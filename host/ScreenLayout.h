@@ -17,6 +17,15 @@ struct SMonitor
     int width;
     int height;
     bool m_bPrimary;
+    unsigned long m_nName = 0;  // the server's name for it (an atom), 0 when it has none
+
+    bool SameArea(const SMonitor& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    bool Contains(const SMonitor& o) const
+    {
+        return o.x >= x && o.y >= y && o.x + o.width <= x + width && o.y + o.height <= y + height;
+    }
+    // The same monitor in another list: by name when both have one, else by area.
+    bool SameMonitor(const SMonitor& o) const { return m_nName && o.m_nName ? m_nName == o.m_nName : SameArea(o); }
 };
 
 struct SScreenInfo
@@ -33,9 +42,17 @@ public:
 
     // The global frame of a rectangle given in the root coordinates of screen.
     SRect GlobalFrame(int screen, int x, int y, int width, int height) const;
-    // The monitors of a screen, without duplicates of the same rectangle
-    // (mirrored outputs), the whole screen when it lists none.
+    // The monitors of a screen without those that lie wholly inside another
+    // (mirrored outputs, also at a smaller size: the larger one's view
+    // covers them), the whole screen when it lists none.
     std::vector<SMonitor> Monitors(int screen) const;
+    // Puts the origin at this corner of screen 0, where the main display's
+    // view already is, so that monitors that come later never take it.
+    void KeepOrigin(int x, int y)
+    {
+        m_nOriginX = x;
+        m_nOriginY = y;
+    }
 
 private:
     std::vector<SScreenInfo> m_Screens;

@@ -6,6 +6,8 @@ const SSetting g_Settings[] = {
      "sound volume in percent, 0 to 100"},
     {"EnableSounds", &SCONFIG::m_nEnableSounds, kSettingFlag, "sound", "no-sound", 0, 1, "Play sounds",
      "play the flock's sounds (main display only)"},
+    {"BatteryFrameRate", &SCONFIG::m_nBatteryFrameRate, kSettingInteger, "battery-fps", nullptr, 1, 60,
+     "Frame rate on battery", "at most N frames a second on battery (1 to 60, default 15)", true},
 };
 const size_t g_nSettings = sizeof(g_Settings) / sizeof(g_Settings[0]);
 

@@ -23,6 +23,9 @@ struct SSetting
     int m_nMax;
     const char* m_pLabel;       // the dialog's label
     const char* m_pHelp;        // one line for --help
+    // An absent key keeps the record's default; otherwise it reads as 0
+    // (so a store with a volume but no "EnableSounds" means sounds off).
+    bool m_bDefaultWhenAbsent = false;
 };
 
 // "SoundVolume" comes first: its presence decides whether the store holds

@@ -25,9 +25,15 @@ long long Now()
 }
 }  // namespace
 
-CTicker::CTicker(double interval)
-    : m_nInterval(static_cast<long long>(interval * 1e9)), m_nNext(Now() + m_nInterval)
+CTicker::CTicker(double interval) : m_nInterval(0), m_nNext(0)
 {
+    SetInterval(interval);
+    m_nNext = Now() + m_nInterval;
+}
+
+void CTicker::SetInterval(double interval)
+{
+    m_nInterval = static_cast<long long>(interval * 1e9);
     if (m_nInterval < 1000000)
         m_nInterval = 1000000;
 }

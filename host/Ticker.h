@@ -12,6 +12,8 @@ public:
     // Sleeps until the next deadline (or until a signal arrives). A tick
     // missed by more than one interval is dropped rather than caught up.
     void Wait();
+    // A new period from the next deadline on.
+    void SetInterval(double interval);
 
 private:
     long long m_nInterval;  // nanoseconds

@@ -4,14 +4,16 @@
 // compositor asks for its next frame (wl_surface.frame) and its interval has
 // passed, and stops them on input, on closing, or on SIGTERM, SIGINT or
 // SIGHUP. A surface the compositor does not show gets no frame callbacks and
-// so costs no drawing at all.
+// so costs no drawing at all. On battery the interval lengthens.
 //
 // Started on a locker's socket with SWAYLOCK_PLUGIN_OUTPUT_NAME (one process
 // per output), it draws a background on that output only and leaves input to
 // the locker.
 #include "host/WaylandHost.h"
 
+#include "host/BatteryPolicy.h"
 #include "host/GLBackend.h"
+#include "host/HeapTrim.h"
 #include "host/HostViews.h"
 #include "host/Ticker.h"
 #include "host/WaylandRegistry.h"
@@ -75,6 +77,7 @@ private:
     bool _StartView(SWaylandView& view);
     void _DropView(size_t index);
     void _DrawDue();
+    double _Interval(const SWaylandView& view, double now);
     // Seconds until the next frame is due, -1 when no view waits for time.
     double _Timeout() const;
     // Reads and dispatches the compositor's events, waiting at most timeout
@@ -100,6 +103,8 @@ private:
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;
     bool m_bFailed = false;
+    CBatteryPolicy m_Battery;
+    CHeapTrim m_HeapTrim;
 };
 
 CWaylandHost::CWaylandHost(wl_display* display, const SOptions& options)
@@ -402,7 +407,7 @@ void CWaylandHost::_DrawDue()
                              view.m_nIndex, waited, view.m_nFrames);
             view.m_dAsked = 0;
         }
-        const double now = WaylandNow(), interval = view.m_pView->animationTimeInterval();
+        const double now = WaylandNow(), interval = _Interval(view, now);
         // A deadline missed by more than one interval is dropped, not caught up.
         if (view.m_dNext < now - interval)
             view.m_dNext = now;
@@ -414,6 +419,17 @@ void CWaylandHost::_DrawDue()
         view.m_dAsked = WaylandNow();
         view.m_dNext += interval;
     }
+}
+
+// The view's own interval, slowed down on battery.
+double CWaylandHost::_Interval(const SWaylandView& view, double now)
+{
+    const bool wasOnBattery = m_Battery.OnBattery();
+    const double interval = m_Battery.Interval(view.m_pView->animationTimeInterval(),
+                                               view.m_pView->Settings().m_nBatteryFrameRate, now);
+    if (m_Battery.OnBattery() != wasOnBattery)
+        ReportPowerChange(m_Battery.OnBattery(), interval);
+    return interval;
 }
 
 double CWaylandHost::_Timeout() const
@@ -490,6 +506,7 @@ int CWaylandHost::Run()
     bool lost = false;
     while (!m_bQuit && !StopRequested())
     {
+        m_HeapTrim.Tick(WaylandNow());
         _DrawDue();
         if (!_Dispatch(_Timeout()))
         {

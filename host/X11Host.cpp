@@ -1,21 +1,28 @@
 // The X11 host engine: finds or makes the windows, makes one view for each,
 // starts them, ticks them every animation interval on one thread, forwards
 // resizes, and stops them on quit, on input (full screen), when their window
-// goes away, or on SIGTERM, SIGINT or SIGHUP.
+// goes away, or on SIGTERM, SIGINT or SIGHUP. A view that cannot be seen
+// (its window unmapped or fully covered, or the monitors powered off) is not
+// drawn, and when none can be seen the thread sleeps on the connection. On
+// battery the tick slows down. Full screen follows monitors that come and go.
 #include "host/X11Host.h"
 
+#include "host/BatteryPolicy.h"
+#include "host/HeapTrim.h"
 #include "host/HostViews.h"
 #include "host/ScreenLayout.h"
 #include "host/Ticker.h"
+#include "host/X11DisplayWatch.h"
+#include "host/X11Monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -31,39 +38,37 @@ int OnXError(Display*, XErrorEvent* event)
     return 0;
 }
 
+double MonotonicSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// How often the host asks about what no event tells: DPMS, and windows
+// whose ancestors were unmapped.
+const double kPollSeconds = 1.0;
+// How long after a change of monitors pointer motion is not taken for the
+// user's (the pointer position is read again when it ends).
+const double kMotionGraceSeconds = 0.5;
+
 struct SHostedView
 {
     KestruneScreenSaverView* m_pView;
+    int m_nIndex;  // its number in the diagnostic lines, in the order views are made
     int m_nScreen;
     Window m_nWindow;
     bool m_bOwnWindow;
     Colormap m_nColormap;
+    SMonitor m_Monitor;  // full screen: the monitor it covers
     long m_nFrames;
-};
+    bool m_bStarted;
+    bool m_bViewable;  // mapped, and its ancestors too
+    bool m_bObscured;  // fully covered by other windows
+    bool m_bDrawn;     // drawn at the last tick
 
-std::vector<SScreenInfo> QueryScreens(Display* display)
-{
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const bool monitors = XRRQueryExtension(display, &eventBase, &errorBase) &&
-                          XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
-    std::vector<SScreenInfo> screens;
-    for (int s = 0; s < ScreenCount(display); ++s)
-    {
-        SScreenInfo info = {DisplayWidth(display, s), DisplayHeight(display, s), {}};
-        if (monitors)
-        {
-            int count = 0;
-            XRRMonitorInfo* list = XRRGetMonitors(display, RootWindow(display, s), True, &count);
-            for (int i = 0; list && i < count; ++i)
-                info.m_Monitors.push_back(
-                    SMonitor{list[i].x, list[i].y, list[i].width, list[i].height, list[i].primary != 0});
-            if (list)
-                XRRFreeMonitors(list);
-        }
-        screens.push_back(info);
-    }
-    return screens;
-}
+    bool CanBeSeen() const { return m_bViewable && !m_bObscured; }
+};
 
 // A window of ours with a visual the GL backend chose for the screen.
 Window MakeWindow(Display* display, int screen, const SMonitor& area, bool fullscreen, Colormap& colormap)
@@ -85,7 +90,7 @@ Window MakeWindow(Display* display, int screen, const SMonitor& area, bool fulls
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.border_pixel = 0;
     attributes.override_redirect = fullscreen ? True : False;
-    attributes.event_mask = StructureNotifyMask | KeyPressMask | ExposureMask |
+    attributes.event_mask = StructureNotifyMask | VisibilityChangeMask | KeyPressMask | ExposureMask |
                             (fullscreen ? (ButtonPressMask | PointerMotionMask) : 0);
     Window window = XCreateWindow(display, root, area.x, area.y, static_cast<unsigned>(area.width),
                                   static_cast<unsigned>(area.height), 0, info->depth, InputOutput, info->visual,
@@ -109,23 +114,30 @@ void HideCursor(Display* display, Window window)
 
 // Waits (at most two seconds) until the server has mapped the window, so
 // that the first frames are not drawn into nothing.
-void WaitMapped(Display* display, Window window)
+bool WaitMapped(Display* display, Window window)
 {
     const timespec step = {0, 5000000};
     XEvent event;
     for (int i = 0; i < 400; ++i)
     {
         if (XCheckTypedWindowEvent(display, window, MapNotify, &event))
-            return;
+            return true;
         nanosleep(&step, nullptr);
     }
+    return false;
+}
+
+bool WindowViewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 class CX11Host
 {
 public:
     CX11Host(Display* display, const SOptions& options)
-        : m_pDisplay(display), m_Options(options), m_Layout(QueryScreens(display))
+        : m_pDisplay(display), m_Options(options), m_Layout(QueryScreens(display)), m_Monitors(display)
     {
         m_nDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     }
@@ -138,49 +150,80 @@ public:
 private:
     bool _AddForeignWindow(Window window);
     bool _AddOwnWindow(int screen, const SMonitor& area, const SRect& frame, bool fullscreen);
+    bool _AddMonitorView(int screen, const SMonitor& monitor);
     bool _AddView(int screen, Window window, const SRect& frame, bool ownWindow, Colormap colormap);
-    void _HandleEvent(const XEvent& event);
+    void _StartView(SHostedView& v);
+    void _RemoveView(size_t index);
+    void _GrabInput();
+    void _ReadPointer();
+    void _HandleEvent(XEvent& event);
+    void _UpdateMonitors();
+    void _Poll();
+    void _SleepUntilEvent(double seconds);
+    void _DrawFrames();
+    double _TickInterval(double now);
 
     Display* m_pDisplay;
     const SOptions& m_Options;
     CScreenLayout m_Layout;
+    CX11Monitors m_Monitors;
+    CBatteryPolicy m_Battery;
+    CHeapTrim m_HeapTrim;
     Atom m_nDeleteWindow;
     std::vector<SHostedView> m_Views;
+    int m_nNextIndex = 0;
     bool m_bQuit = false;
-    bool m_bStarted = false;
+    bool m_bPointerMoved = false;
+    bool m_bMonitorsChanged = false;
+    double m_dMotionIgnoredUntil = 0;  // the server moves the pointer itself when monitors change
+    bool m_bPoweredOff = false;
     int m_nPointerX = -1;
     int m_nPointerY = -1;
 };
 
 CX11Host::~CX11Host()
 {
-    for (size_t i = 0; i < m_Views.size(); ++i)
-    {
-        SHostedView& v = m_Views[i];
-        if (v.m_pView)
-        {
-            if (m_bStarted)
-            {
-                v.m_pView->stopAnimation();
-                ReportStoppedView(static_cast<int>(i), v.m_nFrames);
-            }
-            delete v.m_pView;
-        }
-        if (v.m_bOwnWindow)
-        {
-            XDestroyWindow(m_pDisplay, v.m_nWindow);
-            XFreeColormap(m_pDisplay, v.m_nColormap);
-        }
-    }
+    while (!m_Views.empty())
+        _RemoveView(m_Views.size() - 1);
     XSync(m_pDisplay, False);
 }
 
 bool CX11Host::_AddView(int screen, Window window, const SRect& frame, bool ownWindow, Colormap colormap)
 {
-    m_Views.push_back(SHostedView{nullptr, screen, window, ownWindow, colormap, 0});
+    SHostedView v = {nullptr, m_nNextIndex++, screen, window, ownWindow, colormap, SMonitor{0, 0, 0, 0, false},
+                     0, false, WindowViewable(m_pDisplay, window), false, true};
     const SViewTarget target = {&g_GlxBackend, m_pDisplay, window};
-    m_Views.back().m_pView = MakeView(target, frame, m_Options);
-    return m_Views.back().m_pView != nullptr;
+    v.m_pView = MakeView(target, frame, m_Options);
+    m_Views.push_back(v);
+    return v.m_pView != nullptr;
+}
+
+void CX11Host::_StartView(SHostedView& v)
+{
+    v.m_pView->startAnimation();
+    v.m_nFrames = 2;
+    v.m_bStarted = true;
+    ReportStartedView(v.m_nIndex, v.m_nScreen, v.m_nWindow, *v.m_pView);
+}
+
+void CX11Host::_RemoveView(size_t index)
+{
+    SHostedView& v = m_Views[index];
+    if (v.m_pView)
+    {
+        if (v.m_bStarted)
+        {
+            v.m_pView->stopAnimation();
+            ReportStoppedView(v.m_nIndex, v.m_nFrames);
+        }
+        delete v.m_pView;
+    }
+    if (v.m_bOwnWindow)
+    {
+        XDestroyWindow(m_pDisplay, v.m_nWindow);
+        XFreeColormap(m_pDisplay, v.m_nColormap);
+    }
+    m_Views.erase(m_Views.begin() + static_cast<long>(index));
 }
 
 bool CX11Host::_AddOwnWindow(int screen, const SMonitor& area, const SRect& frame, bool fullscreen)
@@ -211,6 +254,16 @@ bool CX11Host::_AddOwnWindow(int screen, const SMonitor& area, const SRect& fram
     return _AddView(screen, window, frame, true, colormap);
 }
 
+bool CX11Host::_AddMonitorView(int screen, const SMonitor& monitor)
+{
+    const SRect frame = m_Layout.GlobalFrame(screen, monitor.x, monitor.y, monitor.width, monitor.height);
+    const size_t before = m_Views.size();
+    const bool made = _AddOwnWindow(screen, monitor, frame, true);
+    if (m_Views.size() > before)
+        m_Views.back().m_Monitor = monitor;
+    return made;
+}
+
 bool CX11Host::_AddForeignWindow(Window window)
 {
     g_nLastXError = 0;
@@ -224,10 +277,29 @@ bool CX11Host::_AddForeignWindow(Window window)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(m_pDisplay, window, attributes.root, 0, 0, &x, &y, &child);
-    // Size changes and the window's end reach us; input stays with its owner.
-    XSelectInput(m_pDisplay, window, StructureNotifyMask);
+    // Size changes, the window's end and whether it can be seen reach us;
+    // input stays with its owner.
+    XSelectInput(m_pDisplay, window, StructureNotifyMask | VisibilityChangeMask);
     const SRect frame = m_Layout.GlobalFrame(screen, x, y, attributes.width, attributes.height);
     return _AddView(screen, window, frame, false, 0);
+}
+
+void CX11Host::_GrabInput()
+{
+    if (m_Options.m_nMode != kModeFullscreen || m_Views.empty())
+        return;
+    XGrabKeyboard(m_pDisplay, m_Views.front().m_nWindow, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    _ReadPointer();
+}
+
+// Where the pointer is: motion away from here quits full screen.
+void CX11Host::_ReadPointer()
+{
+    Window root, child;
+    int wx, wy;
+    unsigned mask;
+    XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &m_nPointerX, &m_nPointerY, &wx, &wy,
+                  &mask);
 }
 
 bool CX11Host::Setup()
@@ -253,25 +325,19 @@ bool CX11Host::Setup()
         break;
     }
     case kModeFullscreen:
+        m_Monitors.SelectChanges();
         for (int s = 0; s < ScreenCount(m_pDisplay); ++s)
             for (const SMonitor& m : m_Layout.Monitors(s))
-                if (!_AddOwnWindow(s, m, m_Layout.GlobalFrame(s, m.x, m.y, m.width, m.height), true))
+                if (!_AddMonitorView(s, m))
                     return false;
-        if (!m_Views.empty())
-            XGrabKeyboard(m_pDisplay, m_Views.front().m_nWindow, True, GrabModeAsync, GrabModeAsync,
-                          CurrentTime);
-        {
-            Window root, child;
-            int wx, wy;
-            unsigned mask;
-            XQueryPointer(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &child, &m_nPointerX, &m_nPointerY,
-                          &wx, &wy, &mask);
-        }
+        _GrabInput();
         break;
     case kModeRoot:
     {
         Window window = DefaultRootWindow(m_pDisplay);
-        if (const char* env = std::getenv("XSCREENSAVER_WINDOW"))
+        // Set but empty means the root window, as for every hack.
+        const char* env = std::getenv("XSCREENSAVER_WINDOW");
+        if (env && *env)
         {
             window = ParseWindowId(env);
             if (!window)
@@ -297,8 +363,13 @@ bool CX11Host::Setup()
     return true;
 }
 
-void CX11Host::_HandleEvent(const XEvent& event)
+void CX11Host::_HandleEvent(XEvent& event)
 {
+    if (m_Monitors.IsChange(event))
+    {
+        m_bMonitorsChanged = true;
+        return;
+    }
     for (SHostedView& v : m_Views)
     {
         if (event.xany.window != v.m_nWindow)
@@ -313,12 +384,23 @@ void CX11Host::_HandleEvent(const XEvent& event)
                 v.m_pView->setFrameSize(event.xconfigure.width, event.xconfigure.height);
             break;
         }
+        case MapNotify:
+            v.m_bViewable = WindowViewable(m_pDisplay, v.m_nWindow);
+            break;
+        case UnmapNotify:
+            v.m_bViewable = false;
+            break;
+        case VisibilityNotify:
+            // Coming back from unviewable, a window is told its state too.
+            v.m_bObscured = event.xvisibility.state == VisibilityFullyObscured;
+            v.m_bViewable = true;
+            break;
         case DestroyNotify:
             m_bQuit = true;
             break;
         case KeyPress:
         {
-            KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0);
+            KeySym key = XLookupKeysym(&event.xkey, 0);
             if (m_Options.m_nMode == kModeFullscreen || key == XK_Escape)
                 m_bQuit = true;
             break;
@@ -330,7 +412,7 @@ void CX11Host::_HandleEvent(const XEvent& event)
         case MotionNotify:
             if (m_Options.m_nMode == kModeFullscreen &&
                 (event.xmotion.x_root != m_nPointerX || event.xmotion.y_root != m_nPointerY))
-                m_bQuit = true;
+                m_bPointerMoved = true;
             break;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.data.l[0]) == m_nDeleteWindow)
@@ -342,36 +424,193 @@ void CX11Host::_HandleEvent(const XEvent& event)
     }
 }
 
-void CX11Host::Run()
+// Full screen after a RandR change: a view for every monitor that came, none
+// for one that went, windows moved with monitors that moved. The main
+// display's view keeps the origin (and the sound) while its monitor stays,
+// so a new monitor never becomes a second main display; when its monitor
+// goes, the view on the monitor that now holds the origin starts again as
+// the main display, with the sound.
+void CX11Host::_UpdateMonitors()
+{
+    m_bMonitorsChanged = false;
+    CScreenLayout layout(QueryScreens(m_pDisplay));
+    bool hadMain = false, mainStays = false;
+    for (const SHostedView& v : m_Views)
+        if (v.m_pView->IsMainScreen())
+        {
+            hadMain = true;
+            for (const SMonitor& m : layout.Monitors(v.m_nScreen))
+                if (m.SameMonitor(v.m_Monitor))
+                {
+                    layout.KeepOrigin(m.x, m.y);
+                    mainStays = true;
+                }
+        }
+    m_Layout = layout;
+
+    for (size_t i = m_Views.size(); i-- > 0;)
+    {
+        SHostedView& v = m_Views[i];
+        const SMonitor* now = nullptr;
+        const std::vector<SMonitor> monitors = m_Layout.Monitors(v.m_nScreen);
+        for (const SMonitor& m : monitors)
+            if (m.SameMonitor(v.m_Monitor))
+                now = &m;
+        if (!now)
+            _RemoveView(i);
+        else if (!now->SameArea(v.m_Monitor))
+        {
+            XMoveResizeWindow(m_pDisplay, v.m_nWindow, now->x, now->y, static_cast<unsigned>(now->width),
+                              static_cast<unsigned>(now->height));
+            v.m_Monitor = *now;
+        }
+    }
+    if (hadMain && !mainStays)
+        for (size_t i = m_Views.size(); i-- > 0;)
+        {
+            const SMonitor& m = m_Views[i].m_Monitor;
+            const SRect frame = m_Layout.GlobalFrame(m_Views[i].m_nScreen, m.x, m.y, m.width, m.height);
+            if (frame.x == 0 && frame.y == 0)
+                _RemoveView(i);
+        }
+    // The new views load their scenes: the connection may close meanwhile.
+    SetDisplaySignals(true);
+    for (int s = 0; s < ScreenCount(m_pDisplay); ++s)
+        for (const SMonitor& m : m_Layout.Monitors(s))
+        {
+            bool covered = false;
+            for (const SHostedView& v : m_Views)
+                covered = covered || (v.m_nScreen == s && v.m_Monitor.SameMonitor(m));
+            if (covered)
+                continue;
+            const size_t before = m_Views.size();
+            if (_AddMonitorView(s, m))
+                _StartView(m_Views.back());
+            else if (m_Views.size() > before)
+                _RemoveView(m_Views.size() - 1);
+        }
+    SetDisplaySignals(false);
+    _GrabInput();
+}
+
+// What no event tells: whether DPMS powered the monitors off, and whether a
+// window became unviewable because an ancestor was unmapped.
+void CX11Host::_Poll()
+{
+    m_bPoweredOff = m_Monitors.PoweredOff();
+    for (SHostedView& v : m_Views)
+        v.m_bViewable = WindowViewable(m_pDisplay, v.m_nWindow);
+}
+
+// Blocks until the server sends something, a signal arrives or the time is
+// up: no frame is due while nothing can be seen.
+void CX11Host::_SleepUntilEvent(double seconds)
+{
+    XFlush(m_pDisplay);
+    if (XEventsQueued(m_pDisplay, QueuedAlready) > 0)
+        return;
+    pollfd p = {ConnectionNumber(m_pDisplay), POLLIN, 0};
+    const int ms = seconds > 0 ? static_cast<int>(seconds * 1000) + 1 : 0;
+    poll(&p, 1, ms);
+}
+
+void CX11Host::_DrawFrames()
+{
+    for (SHostedView& v : m_Views)
+    {
+        const bool draw = !m_bPoweredOff && v.CanBeSeen();
+        if (draw != v.m_bDrawn)
+            ReportViewShown(v.m_nIndex, draw, v.m_nFrames);
+        v.m_bDrawn = draw;
+        if (!draw)
+            continue;
+        v.m_pView->animateOneFrame();
+        ++v.m_nFrames;
+    }
+}
+
+// The views' own interval (the shortest), slowed down on battery to the
+// highest frame rate the views' settings allow there.
+double CX11Host::_TickInterval(double now)
 {
     double interval = 1.0;
-    for (size_t i = 0; i < m_Views.size(); ++i)
+    int batteryFps = 0;
+    for (const SHostedView& v : m_Views)
     {
-        KestruneScreenSaverView* view = m_Views[i].m_pView;
-        if (view->animationTimeInterval() < interval)
-            interval = view->animationTimeInterval();
-        view->startAnimation();
-        m_Views[i].m_nFrames = 2;
-        ReportStartedView(static_cast<int>(i), m_Views[i].m_nScreen, m_Views[i].m_nWindow, *view);
+        if (v.m_pView->animationTimeInterval() < interval)
+            interval = v.m_pView->animationTimeInterval();
+        if (v.m_pView->Settings().m_nBatteryFrameRate > batteryFps)
+            batteryFps = v.m_pView->Settings().m_nBatteryFrameRate;
     }
-    m_bStarted = true;
+    const bool wasOnBattery = m_Battery.OnBattery();
+    const double tick = m_Battery.Interval(interval, batteryFps, now);
+    if (m_Battery.OnBattery() != wasOnBattery)
+        ReportPowerChange(m_Battery.OnBattery(), tick);
+    return tick;
+}
+
+void CX11Host::Run()
+{
+    for (SHostedView& v : m_Views)
+        _StartView(v);
+    SetDisplaySignals(false);
     SetStopsDeferred(true);
-    CTicker ticker(interval);
+    double now = MonotonicSeconds();
+    CTicker ticker(_TickInterval(now));
+    double nextPoll = now;
+    const double reportPeriod = DebugResourcesPeriod();
+    const double start = now;
+    double nextReport = now + reportPeriod;
     while (!StopRequested() && !m_bQuit)
     {
-        ticker.Wait();
+        bool seen = false;
+        for (const SHostedView& v : m_Views)
+            seen = seen || v.CanBeSeen();
+        if (seen && !m_bPoweredOff)
+            ticker.Wait();
+        else
+            _SleepUntilEvent(nextPoll - MonotonicSeconds());
         while (!m_bQuit && XPending(m_pDisplay))
         {
             XEvent event;
             XNextEvent(m_pDisplay, &event);
             _HandleEvent(event);
         }
+        // Pointer motion quits full screen, unless the server moved the
+        // pointer off a monitor that went: motion that the events of a
+        // change come with, or that comes soon after it, does not count.
+        now = MonotonicSeconds();
+        if (m_dMotionIgnoredUntil > 0 && now >= m_dMotionIgnoredUntil)
+        {
+            _ReadPointer();
+            m_dMotionIgnoredUntil = 0;
+        }
+        else if (m_bPointerMoved && m_dMotionIgnoredUntil == 0 && !m_bMonitorsChanged)
+            m_bQuit = true;
+        m_bPointerMoved = false;
         if (StopRequested() || m_bQuit)
             break;
-        for (SHostedView& v : m_Views)
+        if (m_bMonitorsChanged)
         {
-            v.m_pView->animateOneFrame();
-            ++v.m_nFrames;
+            _UpdateMonitors();
+            now = MonotonicSeconds();
+            m_dMotionIgnoredUntil = now + kMotionGraceSeconds;
+        }
+        if (now >= nextPoll)
+        {
+            _Poll();
+            nextPoll = now + kPollSeconds;
+        }
+        ticker.SetInterval(_TickInterval(now));
+        m_HeapTrim.Tick(now);
+        _DrawFrames();
+        if (reportPeriod > 0 && now >= nextReport)
+        {
+            std::vector<KestruneScreenSaverView*> views;
+            for (const SHostedView& v : m_Views)
+                views.push_back(v.m_pView);
+            ReportResources(now - start, views);
+            nextReport += reportPeriod;
         }
     }
 }
@@ -388,6 +627,7 @@ int RunX11(const SOptions& options)
         return 1;
     }
     XSetErrorHandler(OnXError);
+    WatchDisplay(display);
     int status = 0;
     {
         CX11Host host(display, options);

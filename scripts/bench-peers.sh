@@ -10,6 +10,7 @@
 #   PEER_BASELINE=OTHER_BUILD adds that build's kestrune (with its own pack) to
 #   the interleaved runs as "baseline", to compare two versions side by side.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 bin=$(cd "$build/bin" && pwd)
 cores=${PEER_CORES:-9-14}
@@ -75,14 +76,7 @@ done
 stop_x
 
 # Medians per program and column, then the table and the ratios.
-awk '
-function median(name, col,   n, i, j, t, a) {
-  n = count[name]
-  for (i = 1; i <= n; i++) a[i] = v[name, i, col]
-  for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
-{ c = ++count[$1]; for (k = 2; k <= NF; k++) v[$1, c, k] = $k }
+awk -f "$here/medians.awk" -f /dev/fd/3 peers="$peers" "$tmp/results" 3<<'AWK'
 END {
   printf "\n%-15s %10s %12s %7s %8s %9s %12s %10s\n", "program", "CPU s/s", "CPU ms/frame", "fps", "RSS MB", "peak MB", "first frame", "Xvfb s/s"
   n = split(peers, order, " ")
@@ -98,7 +92,8 @@ END {
   if (n > 3)
     printf "kestrune / baseline:       CPU s/s %.2f x, CPU ms/frame %.2f x, RSS %.2f x, first frame %.2f x\n", \
       m["kestrune",2] / m["baseline",2], m["kestrune",3] / m["baseline",3], m["kestrune",5] / m["baseline",5], m["kestrune",7] / m["baseline",7]
-}' peers="$peers" "$tmp/results"
+}
+AWK
 
 echo
 echo "bench-peers: kestrune -root at 1920x1080, ${seconds} s"

@@ -3,6 +3,8 @@
 # private Xvfb, from its first milliseconds through loading into the frame
 # loop. Every run must exit with status 0; prints the time from the signal to
 # the exit (median and worst) for runs during loading and while running.
+# With SOAK_KILL=server the X server is ended instead (a fresh one each run):
+# every run must exit with status 1 and "kestrune: the display closed".
 #   scripts/signal-soak.sh [BUILD] [RUNS] [MODE-ARGS...]   (default: -root)
 set -euo pipefail
 build=${1:-build}
@@ -13,18 +15,26 @@ args=("$@")
 bin="$build/bin/kestrune"
 [ -x "$bin" ] || { echo "signal-soak: $bin is missing; build first" >&2; exit 1; }
 
+kill_what=${SOAK_KILL:-saver}
 tmp=$(mktemp -d)
+xvfb=""
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-Xvfb -displayfd 4 -nolisten tcp -screen 0 640x480x24 4>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$tmp/display")" XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
+start_x() {
+    : >"$tmp/display"
+    Xvfb -displayfd 4 -nolisten tcp -screen 0 640x480x24 4>"$tmp/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -1 "$tmp/display")"
+}
+export XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
+[ "$kill_what" = server ] || start_x
 
 now() { date +%s%N; }
 failures=0
 : >"$tmp/loading"
 : >"$tmp/running"
 for i in $(seq "$runs"); do
+    [ "$kill_what" = server ] && start_x
     "$bin" "${args[@]}" 2>"$tmp/err" &
     pid=$!
     # 0.03 to 1.5 s: the pack loads in about half a second.
@@ -32,11 +42,21 @@ for i in $(seq "$runs"); do
     phase=loading
     grep -q started "$tmp/err" && phase=running
     start=$(now)
-    kill -TERM "$pid"
+    expected=0
+    if [ "$kill_what" = server ]; then
+        kill -TERM "$xvfb"
+        expected=1
+    else
+        kill -TERM "$pid"
+    fi
     status=0
     wait "$pid" || status=$?
     echo $(( ($(now) - start) / 1000 )) >>"$tmp/$phase"
-    if [ "$status" -ne 0 ]; then
+    if [ "$kill_what" = server ]; then
+        wait "$xvfb" 2>/dev/null || true
+        grep -q "^kestrune: the display closed$" "$tmp/err" || status="$status without the message"
+    fi
+    if [ "$status" != "$expected" ]; then
         failures=$((failures + 1))
         echo "run $i: exit status $status ($phase)"
     fi

@@ -1,4 +1,4 @@
-// Making the test's window with the visual asked for.
+// Making the test's windows.
 #include "host/OwnWindow.h"
 
 #include <GL/glx.h>
@@ -40,17 +40,63 @@ COwnWindow::COwnWindow(const std::string& name, EVisualLack lack) : m_pDisplay(n
         XFree(list);
 }
 
-COwnWindow::~COwnWindow()
+namespace
 {
-    if (!m_pDisplay)
+// A connection that GLX used stays open until the process ends: closing it
+// unloads the GL driver that glXGetConfig loaded, whose never-freed
+// allocations would then read as leaks to the sanitizers.
+void DestroyWindow(void* display, unsigned long window, bool usedGlx)
+{
+    if (!display)
         return;
-    Display* d = static_cast<Display*>(m_pDisplay);
-    if (m_nWindow)
-        XDestroyWindow(d, m_nWindow);
+    Display* d = static_cast<Display*>(display);
+    if (window)
+        XDestroyWindow(d, window);
     XSync(d, False);
-    // The connection stays open until the process ends: closing it unloads
-    // the GL driver that glXGetConfig loaded, whose never-freed allocations
-    // would then read as leaks to the sanitizers.
+    if (!usedGlx)
+    {
+        XCloseDisplay(d);
+        return;
+    }
     static std::vector<Display*> s_Kept;
     s_Kept.push_back(d);
+}
+}  // namespace
+
+COwnWindow::~COwnWindow()
+{
+    DestroyWindow(m_pDisplay, m_nWindow, true);
+}
+
+CPlainWindow::CPlainWindow(const std::string& name, int x, int y, int width, int height, unsigned long parent)
+    : m_pDisplay(nullptr), m_nWindow(0)
+{
+    Display* d = XOpenDisplay(name.c_str());
+    m_pDisplay = d;
+    if (!d)
+        return;
+    XSetWindowAttributes set = {};
+    set.background_pixel = 0x808080;
+    set.override_redirect = True;
+    m_nWindow = XCreateWindow(d, parent ? parent : RootWindow(d, 0), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWBackPixel | CWOverrideRedirect, &set);
+    Map();
+}
+
+CPlainWindow::~CPlainWindow()
+{
+    DestroyWindow(m_pDisplay, m_nWindow, false);
+}
+
+void CPlainWindow::Map()
+{
+    XMapRaised(static_cast<Display*>(m_pDisplay), m_nWindow);
+    XSync(static_cast<Display*>(m_pDisplay), False);
+}
+
+void CPlainWindow::Unmap()
+{
+    XUnmapWindow(static_cast<Display*>(m_pDisplay), m_nWindow);
+    XSync(static_cast<Display*>(m_pDisplay), False);
 }

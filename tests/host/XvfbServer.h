@@ -29,15 +29,20 @@ public:
         if (m_pServer->WaitForStdout("\n", 10))
             m_Display = ":" + m_pServer->Stdout().substr(0, m_pServer->Stdout().find('\n'));
     }
-    ~CXvfbServer()
-    {
-        m_pServer->Signal(SIGTERM);
-        m_pServer->Wait(5);
-    }
+    ~CXvfbServer() { Stop(); }
     CXvfbServer(const CXvfbServer&) = delete;
     CXvfbServer& operator=(const CXvfbServer&) = delete;
 
     bool Ok() const { return !m_Display.empty(); }
+    // Ends the server (its clients lose their connection).
+    void Stop(int sig = SIGTERM)
+    {
+        if (m_bStopped)
+            return;
+        m_bStopped = true;
+        m_pServer->Signal(sig);
+        m_pServer->Wait(5);
+    }
     const std::string& Display() const { return m_Display; }
     std::string Stderr() const { return m_pServer->Stderr(); }
 
@@ -82,4 +87,5 @@ public:
 private:
     std::unique_ptr<CChildProcess> m_pServer;
     std::string m_Display;
+    bool m_bStopped = false;
 };

@@ -37,6 +37,9 @@ TEST(Options, ErrorsNameTheProblem)
         {{"--volume", "101"}, "bad volume '101'"},
         {{"--volume", "-1"}, "bad volume"},
         {{"-window-id", "zz"}, "bad window id 'zz'"},
+        {{"-window-id", "0"}, "window id '0' is no window"},
+        {{"-window-id", "0x0"}, "window id '0x0' is no window"},
+        {{"--battery-fps", "0"}, "bad battery-fps '0' (expected 1 to 60)"},
         {{"--fullscreen", "--render", "a.png"}, "exclude each other"},
         {{"-window", "-root"}, "exclude each other"},
         {{"--configure", "-window-id", "0x20"}, "exclude each other"},
@@ -82,6 +85,11 @@ TEST(Options, XScreenSaverStyleAndOwnModes)
     EXPECT_TRUE(w.m_Overrides.IsSet(0));
     EXPECT_EQ(w.m_Overrides.m_nValue[0], 0);
     EXPECT_FALSE(w.m_Overrides.IsSet(1));
+
+    SOptions b;
+    ASSERT_EQ(Parse({"-battery-fps", "20"}, b, error), kParseRun);
+    EXPECT_TRUE(b.m_Overrides.IsSet(2));
+    EXPECT_EQ(b.m_Overrides.m_nValue[2], 20);
 
     SOptions n;
     ASSERT_EQ(Parse({"--window-id", "42", "--no-preview"}, n, error), kParseRun);
@@ -255,4 +263,16 @@ TEST(ScreenLayout, MonitorsDropMirrorsAndFallBackToTheScreen)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].width, 800);
     EXPECT_EQ(second[0].height, 600);
+
+    // A projector that mirrors the top-left part of a larger panel lies
+    // inside it: the panel's view covers it, and it passes on its primary
+    // flag, so that exactly one view is at the origin.
+    screens[0].m_Monitors = {{0, 0, 1920, 1080, false}, {0, 0, 1024, 768, true}, {1920, 0, 1280, 1024, false}};
+    CScreenLayout mirrored(screens);
+    std::vector<SMonitor> kept = mirrored.Monitors(0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].width, 1920);
+    EXPECT_TRUE(kept[0].m_bPrimary);
+    EXPECT_EQ(kept[1].x, 1920);
+    EXPECT_EQ(mirrored.GlobalFrame(0, 1920, 0, 1280, 1024).x, 1920);
 }

@@ -55,17 +55,23 @@ TEST_F(PreferencesTest, ReadDefaults)
         const char* text;  // null: no file
         int enable;
         int volume;
+        int batteryFps;
     } cases[] = {
-        {nullptr, 1, 30},                                      // a fresh store
-        {"SoundVolume=50\n", 0, 50},                           // "EnableSounds" absent reads 0
-        {"EnableSounds=0\n", 1, 30},                           // read only with "SoundVolume"
-        {"EnableSounds=1\nSoundVolume=70\n", 1, 70},
-        {"# saved\n\n  SoundVolume = 20 \r\nEnableSounds=1", 1, 20},
-        {"SoundVolume=4294967346\nEnableSounds=-1\n", -1, 50}, // truncated to 32 bits
-        {"SoundVolume=50\nEnableSounds=yes\n", 1, 30},         // garbled: no preferences
-        {"SoundVolume=50\nthis is not a setting\n", 1, 30},
-        {"SoundVolume=99999999999999999999\n", 1, 30},
-        {"", 1, 30},
+        {nullptr, 1, 30, 15},                                      // a fresh store
+        {"SoundVolume=50\n", 0, 50, 15},                           // "EnableSounds" absent reads 0
+        {"EnableSounds=0\n", 1, 30, 15},                           // read only with "SoundVolume"
+        {"EnableSounds=1\nSoundVolume=70\n", 1, 70, 15},
+        {"# saved\n\n  SoundVolume = 20 \r\nEnableSounds=1", 1, 20, 15},
+        {"SoundVolume=4294967346\nEnableSounds=-1\n", -1, 50, 15}, // truncated to 32 bits
+        {"SoundVolume=50\nEnableSounds=yes\n", 1, 30, 15},         // garbled: no preferences
+        {"SoundVolume=50\nthis is not a setting\n", 1, 30, 15},
+        {"SoundVolume=99999999999999999999\n", 1, 30, 15},
+        {"", 1, 30, 15},
+        // The battery's frame rate is read whenever it is there, brought
+        // into 1 to 60; absent, it keeps its default.
+        {"BatteryFrameRate=8\n", 1, 30, 8},
+        {"BatteryFrameRate=0\nSoundVolume=40\nEnableSounds=1\n", 1, 40, 1},
+        {"BatteryFrameRate=500\n", 1, 30, 60},
     };
     for (const auto& c : cases)
     {
@@ -75,6 +81,7 @@ TEST_F(PreferencesTest, ReadDefaults)
         SCONFIG config = Read();
         EXPECT_EQ(config.m_nEnableSounds, c.enable) << (c.text ? c.text : "(no file)");
         EXPECT_EQ(config.m_nSoundVolume, c.volume) << (c.text ? c.text : "(no file)");
+        EXPECT_EQ(config.m_nBatteryFrameRate, c.batteryFps) << (c.text ? c.text : "(no file)");
         EXPECT_EQ(config.m_nVelocity, 30);
         EXPECT_EQ(config.m_nFog, 1);
     }
@@ -139,6 +146,7 @@ TEST_F(PreferencesTest, WriteDefaultsAfterResetStoresTheDefaultsAndReadsBack)
     ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName(CBundle::mainBundle().bundleIdentifier());
     EXPECT_EQ(store.integerForKey("SoundVolume"), 30);
     EXPECT_EQ(store.integerForKey("EnableSounds"), 1);
+    EXPECT_EQ(store.integerForKey("BatteryFrameRate"), 15);
     EXPECT_EQ(store.integerForKey("Other"), 7);  // keys of others survive
 
     view.MutableSettings().m_nSoundVolume = 64;

@@ -6,6 +6,7 @@
 // have deleted it. Under the sanitizer build LeakSanitizer checks the memory.
 #include "core/Time.h"
 #include "host/Bundle.h"
+#include "host/GLObjects.h"
 #include "host/KestruneScreenSaverView.h"
 
 #include "host/TempDir.h"
@@ -20,10 +21,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-extern "C" void glGenBuffers(GLsizei n, GLuint* buffers);
-extern "C" void glDeleteBuffers(GLsizei n, const GLuint* buffers);
-extern "C" GLboolean glIsBuffer(GLuint buffer);
 
 namespace
 {
@@ -42,30 +39,6 @@ size_t ResidentKiB()
         if (word == "VmRSS:")
             status >> kib;
     return kib;
-}
-
-// Objects of a kind alive in the current context: a fresh name is above
-// every name given out so far, and each one below it is asked about.
-template <typename TGen, typename TDelete, typename TIs>
-int LiveNames(TGen gen, TDelete del, TIs is)
-{
-    GLuint probe = 0;
-    gen(1, &probe);
-    int live = 0;
-    for (GLuint name = 1; name < probe; ++name)
-        live += is(name) == GL_TRUE;
-    del(1, &probe);
-    return live;
-}
-
-int LiveTextures()
-{
-    return LiveNames(glGenTextures, glDeleteTextures, glIsTexture);
-}
-
-int LiveBuffers()
-{
-    return LiveNames(glGenBuffers, glDeleteBuffers, glIsBuffer);
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "support/FileBytes.h"
 
 #include "host/KestruneProgram.h"
+#include "host/PowerSupplies.h"
 #include "host/SwayCompositor.h"
 #include "host/TempDir.h"
 
@@ -254,6 +255,20 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     auto stopped = Lines(saver->Stderr(), kStopped);
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_GT(std::stoi(stopped[0][2]), framesBefore + 5);  // drawing came back
+}
+
+TEST_F(WaylandTest, OnBatteryTheWindowDrawsAtTheBatteryFrameRate)
+{
+    const std::string supplies = m_Dir.Path() + "/power_supply";
+    WriteLaptopSupplies(supplies, false);
+    auto saver = Run({"--size", "200x150", "--battery-fps", "5"}, {"KESTRUNE_POWER_SUPPLY_DIR=" + supplies});
+    ASSERT_TRUE(saver->WaitForStderr("on battery, 5 frames a second", 30)) << saver->Stderr();
+    usleep(1000000);
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
+    auto stopped = Lines(saver->Stderr(), kStopped);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_LE(std::stoi(stopped[0][2]), 12);  // not thirty a second
 }
 
 TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)

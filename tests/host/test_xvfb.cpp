@@ -5,9 +5,8 @@
 #include "support/ChildProcess.h"
 
 #include "host/KestruneProgram.h"
-#include "host/TempDir.h"
 #include "host/OwnWindow.h"
-#include "host/XvfbServer.h"
+#include "host/XvfbTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,76 +16,6 @@
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
-
-namespace
-{
-class XvfbTest : public ::testing::Test
-{
-protected:
-    void StartServer(const std::vector<std::string>& screens)
-    {
-        m_pServer.reset(new CXvfbServer(screens));
-        ASSERT_TRUE(m_pServer->Ok()) << "Xvfb did not start: " << m_pServer->Stderr();
-        m_Display = m_pServer->Display();
-    }
-    std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> env = {})
-    {
-        std::vector<std::string> all = {KestruneProgram()};
-        all.insert(all.end(), args.begin(), args.end());
-        env.push_back("DISPLAY=" + m_Display);
-        // Run from a Wayland session, windows would go to its compositor.
-        env.push_back("WAYLAND_DISPLAY=");
-        env.push_back("KESTRUNE_DEBUG_VIEWS=1");
-        env.push_back("XDG_CONFIG_HOME=" + m_Config.Path());
-        return std::unique_ptr<CChildProcess>(new CChildProcess(all, env));
-    }
-    // Ends the saver with the signal: it must stop every view and exit 0,
-    // well within two seconds even on a loaded machine under the sanitizers
-    // (scripts/signal-soak.sh measures the real delay).
-    void StopWith(CChildProcess& saver, int sig = SIGTERM)
-    {
-        const double begin = CChildProcess::Now();
-        saver.Signal(sig);
-        EXPECT_EQ(saver.Wait(5), 0) << saver.Stderr();
-        EXPECT_LT(CChildProcess::Now() - begin, 2.0);
-    }
-    static std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
-    {
-        std::vector<std::smatch> found;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-            found.push_back(*it);
-        return found;
-    }
-    // The "stopped after N frames" counts.
-    static std::vector<int> FrameCounts(const std::string& text)
-    {
-        std::vector<int> counts;
-        for (const auto& m : Lines(text, std::regex("view \\d+ stopped after (\\d+) frames")))
-            counts.push_back(std::stoi(m[1]));
-        return counts;
-    }
-    // True when the root window's top row is black: the error picture that a
-    // saver without a pack draws leaves the top of the frame black.
-    bool RootTopRowIsBlack(int screen)
-    {
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        if (!m_pServer->Screenshot(screen, pixels, width, height))
-            return false;
-        for (int x = 0; x < width; ++x)
-            if (pixels[size_t(x)])
-                return false;
-        return true;
-    }
-
-    std::unique_ptr<CXvfbServer> m_pServer;
-    std::string m_Display;
-    CTempDir m_Config;
-};
-
-const std::regex kStarted("view (\\d+) started: screen (\\d+) window (0x[0-9a-f]+) frame (\\S+) \\S+ "
-                          "preview (\\d) main (\\d) sound (\\d)");
-}  // namespace
 
 TEST_F(XvfbTest, WindowViewDrawsFramesAndEndsOnSigterm)
 {
@@ -177,6 +106,17 @@ TEST_F(XvfbTest, RootViewDrawsOnTheRootWindowAndXScreenSaverWindowIsHonoured)
     ASSERT_EQ(namedStarted.size(), 1u);
     EXPECT_EQ(namedStarted[0][2], "1");
     EXPECT_EQ(namedStarted[0][7], "0");
+
+    // Set but empty: the root window, as for every hack.
+    CChildProcess info0({"xwininfo", "-root", "-display", m_Display});
+    ASSERT_EQ(info0.Wait(10), 0);
+    ASSERT_TRUE(std::regex_search(info0.Stdout(), root, std::regex("Window id: (0x[0-9a-f]+)")));
+    auto empty = Run({"-root"}, {"XSCREENSAVER_WINDOW="});
+    ASSERT_TRUE(empty->WaitForStderr("started", 10)) << empty->Stderr();
+    StopWith(*empty);
+    auto emptyStarted = Lines(empty->Stderr(), kStarted);
+    ASSERT_EQ(emptyStarted.size(), 1u);
+    EXPECT_EQ(emptyStarted[0][3], std::string(root[1]));
 }
 
 TEST_F(XvfbTest, FullscreenOnTwoScreensGivesOneViewEachAndSoundOnOneOnly)
@@ -310,22 +250,22 @@ TEST_F(SheetTest, SliderAndCheckBoxEditTheStoreAndCloseSavesWhatItShows)
     WriteStore("SoundVolume=55\nEnableSounds=1\n");
     // Run-only values never reach the sheet.
     auto sheet = OpenSheet({"--volume", "5", "--no-sound"});
-    Keys({"alt+v", "End", "Left", "Left", "Left", "alt+p"});
-    CloseAndExpectStored(*sheet, "EnableSounds=0\nSoundVolume=97\n");
+    Keys({"alt+v", "End", "Left", "Left", "Left", "alt+f", "Home", "Right", "alt+p"});
+    CloseAndExpectStored(*sheet, "BatteryFrameRate=2\nEnableSounds=0\nSoundVolume=97\n");
 
     // With the box unchecked the slider cannot be reached, and its value
     // stays what it was.
-    auto again = OpenSheet({"--volume", "5", "--sound"});
+    auto again = OpenSheet({"--volume", "5", "--sound", "--battery-fps", "30"});
     Keys({"alt+v", "Home"});
-    CloseAndExpectStored(*again, "EnableSounds=0\nSoundVolume=97\n");
+    CloseAndExpectStored(*again, "BatteryFrameRate=2\nEnableSounds=0\nSoundVolume=97\n");
 }
 
 TEST_F(SheetTest, ResetShowsTheDefaultsAndCloseStoresThem)
 {
-    WriteStore("SoundVolume=12\nEnableSounds=0\n");
+    WriteStore("BatteryFrameRate=40\nSoundVolume=12\nEnableSounds=0\n");
     auto sheet = OpenSheet();
     Keys({"alt+r"});
-    CloseAndExpectStored(*sheet, "EnableSounds=1\nSoundVolume=30\n");
+    CloseAndExpectStored(*sheet, "BatteryFrameRate=15\nEnableSounds=1\nSoundVolume=30\n");
 }
 
 TEST_F(SheetTest, WithoutADisplayTheSheetSaysSo)

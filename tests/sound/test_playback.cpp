@@ -139,6 +139,29 @@ TEST_F(PlaybackTest, SaverOpensTheDeviceOnlyWhereSoundBelongs)
     }
 }
 
+// Views come and go beside the main display's (monitors plugged in and
+// out): only the saver that started the sound stops it.
+TEST_F(PlaybackTest, OnlyTheSaverThatStartedTheSoundStopsIt)
+{
+    CGLTestContext gl;
+    ASSERT_TRUE(gl.Ok());
+    SCONFIG mainConfig, otherConfig;
+    otherConfig.m_bMainScreen = false;
+    CScreenSaver main, other, late;
+    ASSERT_TRUE(main.Init(&mainConfig));
+    ASSERT_TRUE(other.Init(&otherConfig));
+    other.Done();
+    EXPECT_TRUE(AmbientSound.IsInitialized());
+    ASSERT_TRUE(late.Init(&otherConfig));
+    late.Draw();
+    late.Done();
+    EXPECT_TRUE(AmbientSound.IsInitialized());
+    EXPECT_TRUE(sndMakeCurrentContext());
+    main.Draw();
+    main.Done();
+    EXPECT_FALSE(AmbientSound.IsInitialized());
+}
+
 // The saver on the main display as it runs, heard through the device: with
 // the pterodactyls' sounds in the pack the wind and the calls come out of the
 // speakers; a pack without them is silent.
