@@ -31,20 +31,19 @@ inline double MonotonicTime()
 inline TTimeSource g_pTimeSource = &WallClockTime;
 inline TTimeSource g_pStepSource = &MonotonicTime;
 
-// Replaces both clocks, the wall clock behind GetTime and the clock behind
-// GetStepTime, by one source (a virtual clock); null restores the real ones.
-inline void SetTimeSource(TTimeSource source)
-{
-    g_pTimeSource = source ? source : &WallClockTime;
-    g_pStepSource = source ? source : &MonotonicTime;
-}
-
-// The two separately, so that a test can set the wall clock back while the
-// monotonic clock runs on; null restores either one.
+// Replaces the wall clock behind GetTime and the clock behind GetStepTime,
+// separately, so that a test can set the wall clock back while the
+// monotonic clock runs on; null restores either real one.
 inline void SetTimeSources(TTimeSource wall, TTimeSource steps)
 {
     g_pTimeSource = wall ? wall : &WallClockTime;
     g_pStepSource = steps ? steps : &MonotonicTime;
+}
+
+// Both clocks from one source (a virtual clock); null restores the real ones.
+inline void SetTimeSource(TTimeSource source)
+{
+    SetTimeSources(source, source);
 }
 
 // The wall clock, seconds since the epoch.
