@@ -10,6 +10,23 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+// A stable counting sort of faces by a key in 0 .. keys - 1.
+template <typename TKey>
+void CountingSort(const std::vector<CTerrain::SFace*>& in, size_t keys, TKey key, std::vector<CTerrain::SFace*>& out)
+{
+    std::vector<int> start(keys + 1, 0);
+    for (const CTerrain::SFace* f : in)
+        ++start[key(f) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    out.assign(in.size(), nullptr);
+    for (CTerrain::SFace* f : in)
+        out[start[key(f)]++] = f;
+}
+}  // namespace
+
 int _FaceSortCallback(const void* pa, const void* pb)
 {
     const CTerrain::SFace* a = *static_cast<const CTerrain::SFace* const*>(pa);
@@ -64,23 +81,12 @@ void CTerrain::_FindShadowTC()
 // of their product (which a small file can make gigabytes).
 void CTerrain::_SortFaces()
 {
-    std::vector<SFace*> byShadow(m_Faces.size());
-    std::vector<int> start(m_Shadows.size() + 2, 0);
-    for (const SFace& f : m_Faces)
-        ++start[f.m_nShadow + 2];
-    for (size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    for (SFace& f : m_Faces)
-        byShadow[start[f.m_nShadow + 1]++] = &f;
-
-    start.assign(m_Shaders.size() + 1, 0);
-    for (const SFace& f : m_Faces)
-        ++start[f.m_nShader + 1];
-    for (size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    m_SortedFaces.assign(m_Faces.size(), nullptr);
-    for (SFace* f : byShadow)
-        m_SortedFaces[start[f->m_nShader]++] = f;
+    std::vector<SFace*> inFileOrder(m_Faces.size());
+    for (size_t i = 0; i < m_Faces.size(); ++i)
+        inFileOrder[i] = &m_Faces[i];
+    std::vector<SFace*> byShadow;
+    CountingSort(inFileOrder, m_Shadows.size() + 1, [](const SFace* f) { return f->m_nShadow + 1; }, byShadow);
+    CountingSort(byShadow, m_Shaders.size(), [](const SFace* f) { return f->m_nShader; }, m_SortedFaces);
 }
 
 bool CTerrain::_SetupModel()
