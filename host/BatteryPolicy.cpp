@@ -1,6 +1,8 @@
 // Reading the power supplies and choosing the animation interval.
 #include "host/BatteryPolicy.h"
 
+#include "host/HostViews.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -58,14 +60,17 @@ CBatteryPolicy::CBatteryPolicy()
 
 double CBatteryPolicy::Interval(double viewInterval, int batteryFps, double now)
 {
+    const bool wasOnBattery = m_bOnBattery;
     if (!m_bChecked || now >= m_dNextCheck)
     {
         m_bOnBattery = OnBatteryPower(m_Folder);
         m_bChecked = true;
         m_dNextCheck = now + kCheckSeconds;
     }
-    if (!m_bOnBattery || batteryFps <= 0)
-        return viewInterval;
-    const double batteryInterval = 1.0 / batteryFps;
-    return batteryInterval > viewInterval ? batteryInterval : viewInterval;
+    double interval = viewInterval;
+    if (m_bOnBattery && batteryFps > 0 && 1.0 / batteryFps > viewInterval)
+        interval = 1.0 / batteryFps;
+    if (m_bOnBattery != wasOnBattery)
+        ReportPowerChange(m_bOnBattery, interval);
+    return interval;
 }

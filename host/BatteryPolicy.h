@@ -24,7 +24,8 @@ public:
     // rate allowed on battery: on mains the views' interval, on battery the
     // longer of it and 1/batteryFps (a rate only lowers, never raises). The
     // supplies are read at the first call and then at most every
-    // kCheckSeconds, now being seconds of a monotonic clock.
+    // kCheckSeconds, now being seconds of a monotonic clock. A change
+    // between mains and battery is told with ReportPowerChange.
     double Interval(double viewInterval, int batteryFps, double now);
     bool OnBattery() const { return m_bOnBattery; }
 

@@ -424,18 +424,14 @@ void CWaylandHost::_DrawDue()
 // The view's own interval, slowed down on battery.
 double CWaylandHost::_Interval(const SWaylandView& view, double now)
 {
-    const bool wasOnBattery = m_Battery.OnBattery();
-    const double interval = m_Battery.Interval(view.m_pView->animationTimeInterval(),
-                                               view.m_pView->Settings().m_nBatteryFrameRate, now);
-    if (m_Battery.OnBattery() != wasOnBattery)
-        ReportPowerChange(m_Battery.OnBattery(), interval);
-    return interval;
+    return m_Battery.Interval(view.m_pView->animationTimeInterval(), view.m_pView->Settings().m_nBatteryFrameRate,
+                              now);
 }
 
 double CWaylandHost::_Timeout() const
 {
     double timeout = -1;
-    const double now = WaylandNow();
+    const double now = MonotonicTime();
     for (const auto& view : m_Views)
         if (view->m_pView && !view->m_pSurface->FramePending())
         {

@@ -542,11 +542,7 @@ double CX11Host::_TickInterval(double now)
         if (v.m_pView->Settings().m_nBatteryFrameRate > batteryFps)
             batteryFps = v.m_pView->Settings().m_nBatteryFrameRate;
     }
-    const bool wasOnBattery = m_Battery.OnBattery();
-    const double tick = m_Battery.Interval(interval, batteryFps, now);
-    if (m_Battery.OnBattery() != wasOnBattery)
-        ReportPowerChange(m_Battery.OnBattery(), tick);
-    return tick;
+    return m_Battery.Interval(interval, batteryFps, now);
 }
 
 void CX11Host::Run()
