@@ -7,6 +7,7 @@
 
 namespace
 {
+const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile sig_atomic_t g_bStopRequested = 0;
 volatile sig_atomic_t g_bStopsDeferred = 0;
 
@@ -57,9 +58,8 @@ void InstallStopSignals()
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: the sleep returns at once
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int s : kStopSignals)
+        sigaction(s, &action, nullptr);
     // SIGUSR1 asks a saver to reset (xsecurelock sends it when its password
     // prompt closes). The flight has nothing to reset, and starting it over
     // would reload the scene and stall the picture, so it goes on as it is;
@@ -68,6 +68,15 @@ void InstallStopSignals()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGUSR1, &ignore, nullptr);
+}
+
+sigset_t StopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals)
+        sigaddset(&set, s);
+    return set;
 }
 
 void SetStopsDeferred(bool deferred)

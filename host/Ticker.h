@@ -3,6 +3,7 @@
 // that SIGTERM, SIGINT and SIGHUP raise; SIGUSR1 is ignored.
 #pragma once
 
+#include <csignal>
 #include <ctime>
 
 class CTicker
@@ -26,6 +27,8 @@ private:
 // waits. Inside the loop it only raises the flag that the loop looks at, so
 // that the views stop cleanly. A reset request (SIGUSR1) changes nothing.
 void InstallStopSignals();
+// SIGTERM, SIGINT and SIGHUP, for a loop that blocks them outside its sleep.
+sigset_t StopSignalSet();
 // Whether the frame loop runs and will look at the flag.
 void SetStopsDeferred(bool deferred);
 bool StopRequested();

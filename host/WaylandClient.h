@@ -3,6 +3,8 @@
 // include this header (and through it the protocols' generated headers).
 #pragma once
 
+#include "core/Time.h"  // MonotonicTime, the host's clock for pacing and grace periods
+
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -14,7 +16,6 @@
 #include <wayland-client.h>
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 struct SWaylandOutput
@@ -42,11 +43,3 @@ struct SWaylandGlobals
     wp_viewporter* m_pViewporter = nullptr;
     wp_fractional_scale_manager_v1* m_pFractionalScale = nullptr;
 };
-
-// Seconds of the monotonic clock.
-inline double WaylandNow()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}

@@ -268,15 +268,12 @@ bool CWaylandHost::_StartView(SWaylandView& view)
     view.m_pView->startAnimation();
     if (m_bLooping)
     {
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int s : {SIGTERM, SIGINT, SIGHUP})
-            sigaddset(&stops, s);
+        const sigset_t stops = StopSignalSet();
         sigprocmask(SIG_BLOCK, &stops, nullptr);
         SetStopsDeferred(true);
     }
     view.m_nFrames = 2;
-    view.m_dAsked = WaylandNow();
+    view.m_dAsked = MonotonicTime();
     view.m_dNext = view.m_dAsked + view.m_pView->animationTimeInterval();
     ReportStartedView(view.m_nIndex, 0, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface.Surface())),
                       *view.m_pView);
@@ -407,7 +404,7 @@ void CWaylandHost::_DrawDue()
                              view.m_nIndex, waited, view.m_nFrames);
             view.m_dAsked = 0;
         }
-        const double now = WaylandNow(), interval = _Interval(view, now);
+        const double now = MonotonicTime(), interval = _Interval(view, now);
         // A deadline missed by more than one interval is dropped, not caught up.
         if (view.m_dNext < now - interval)
             view.m_dNext = now;
@@ -416,7 +413,7 @@ void CWaylandHost::_DrawDue()
         view.m_pSurface->RequestFrame();
         view.m_pView->animateOneFrame();
         ++view.m_nFrames;
-        view.m_dAsked = WaylandNow();
+        view.m_dAsked = MonotonicTime();
         view.m_dNext += interval;
     }
 }
@@ -490,19 +487,16 @@ int CWaylandHost::Run()
 {
     if (!_Update())
         return 1;
-    m_pRegistry->SetMotionGrace(WaylandNow() + kMotionGrace);
+    m_pRegistry->SetMotionGrace(MonotonicTime() + kMotionGrace);
 
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stops, s);
+    const sigset_t stops = StopSignalSet();
     sigprocmask(SIG_BLOCK, &stops, &m_LoopMask);
     SetStopsDeferred(true);
     m_bLooping = true;
     bool lost = false;
     while (!m_bQuit && !StopRequested())
     {
-        m_HeapTrim.Tick(WaylandNow());
+        m_HeapTrim.Tick(MonotonicTime());
         _DrawDue();
         if (!_Dispatch(_Timeout()))
         {

@@ -28,7 +28,7 @@ public:
     const std::vector<std::unique_ptr<SWaylandOutput>>& Outputs() const { return m_Outputs; }
     void ReleaseOutput(const SWaylandOutput* output);
     const std::vector<std::unique_ptr<CWaylandSeat>>& Seats() const { return m_Seats; }
-    // Pointer motion before this time (of WaylandNow) does not count, on the
+    // Pointer motion before this time (of MonotonicTime) does not count, on the
     // seats there are and those still to come.
     void SetMotionGrace(double until);
 

@@ -131,7 +131,7 @@ void CWaylandSeat::_OnMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl
     const bool moved = x != self->m_nPointerX || y != self->m_nPointerY;
     self->m_nPointerX = x;
     self->m_nPointerY = y;
-    if (moved && WaylandNow() >= self->m_dMotionFrom)
+    if (moved && MonotonicTime() >= self->m_dMotionFrom)
         self->m_Input.m_bMotion = true;
 }
 

@@ -28,7 +28,7 @@ public:
 
     uint32_t Global() const { return m_nGlobal; }
     void SetGlobal(uint32_t global) { m_nGlobal = global; }
-    // Pointer motion before this time (of WaylandNow) does not count: a
+    // Pointer motion before this time (of MonotonicTime) does not count: a
     // surface that appears under the pointer may bring motion events of
     // its own.
     void SetMotionGrace(double until) { m_dMotionFrom = until; }

@@ -223,5 +223,5 @@ void CWaylandSurface::_OnFrameDone(void* data, wl_callback* callback, uint32_t)
     CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
     wl_callback_destroy(callback);
     self->m_pFrame = nullptr;
-    self->m_dFrameDone = WaylandNow();
+    self->m_dFrameDone = MonotonicTime();
 }

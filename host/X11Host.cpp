@@ -7,6 +7,7 @@
 // battery the tick slows down. Full screen follows monitors that come and go.
 #include "host/X11Host.h"
 
+#include "core/Time.h"
 #include "host/BatteryPolicy.h"
 #include "host/HeapTrim.h"
 #include "host/HostViews.h"
@@ -36,13 +37,6 @@ int OnXError(Display*, XErrorEvent* event)
 {
     g_nLastXError = event->error_code;
     return 0;
-}
-
-double MonotonicSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 // How often the host asks about what no event tells: DPMS, and windows
@@ -551,7 +545,7 @@ void CX11Host::Run()
         _StartView(v);
     SetDisplaySignals(false);
     SetStopsDeferred(true);
-    double now = MonotonicSeconds();
+    double now = MonotonicTime();
     CTicker ticker(_TickInterval(now));
     double nextPoll = now;
     const double reportPeriod = DebugResourcesPeriod();
@@ -565,7 +559,7 @@ void CX11Host::Run()
         if (seen && !m_bPoweredOff)
             ticker.Wait();
         else
-            _SleepUntilEvent(nextPoll - MonotonicSeconds());
+            _SleepUntilEvent(nextPoll - MonotonicTime());
         while (!m_bQuit && XPending(m_pDisplay))
         {
             XEvent event;
@@ -575,7 +569,7 @@ void CX11Host::Run()
         // Pointer motion quits full screen, unless the server moved the
         // pointer off a monitor that went: motion that the events of a
         // change come with, or that comes soon after it, does not count.
-        now = MonotonicSeconds();
+        now = MonotonicTime();
         if (m_dMotionIgnoredUntil > 0 && now >= m_dMotionIgnoredUntil)
         {
             _ReadPointer();
@@ -589,7 +583,7 @@ void CX11Host::Run()
         if (m_bMonitorsChanged)
         {
             _UpdateMonitors();
-            now = MonotonicSeconds();
+            now = MonotonicTime();
             m_dMotionIgnoredUntil = now + kMotionGraceSeconds;
         }
         if (now >= nextPoll)
