@@ -22,6 +22,10 @@ ALCcontext* sndContext = nullptr;
 
 namespace
 {
+// The open device reports a disconnection (ALC_EXT_disconnect), asked once
+// when it opens rather than at every frame.
+bool g_bDisconnectKnown = false;
+
 // The live source of a handle, or 0 for an invalid or deleted one.
 ALuint SourceOf(int handle)
 {
@@ -81,6 +85,7 @@ bool sndInit()
     snd::sndDevice = snd::OpenDevice(&attributes);
     if (snd::sndDevice)
     {
+        g_bDisconnectKnown = alcIsExtensionPresent(snd::sndDevice, "ALC_EXT_disconnect") == ALC_TRUE;
         snd::sndContext = alcCreateContext(snd::sndDevice, attributes);
         if (snd::sndContext)
             alcMakeContextCurrent(snd::sndContext);
@@ -119,6 +124,7 @@ void sndDone()
         alcCloseDevice(snd::sndDevice);
     snd::sndContext = nullptr;
     snd::sndDevice = nullptr;
+    g_bDisconnectKnown = false;
 }
 
 int sndCreate(const char* name, int positional)
@@ -264,7 +270,7 @@ bool sndMakeCurrentContext()
 
 bool sndDeviceLost()
 {
-    if (!snd::sndDevice || !alcIsExtensionPresent(snd::sndDevice, "ALC_EXT_disconnect"))
+    if (!snd::sndDevice || !g_bDisconnectKnown)
         return false;
     ALCint connected = ALC_TRUE;
     alcGetIntegerv(snd::sndDevice, ALC_CONNECTED, 1, &connected);
