@@ -21,6 +21,9 @@ struct V3
     V3 operator*(double s) const { return V3(x * s, y * s, z * s); }
     V3 operator-() const { return V3(-x, -y, -z); }
     V3& operator+=(const V3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    // Component i: x, y, z (a colour's red, green, blue).
+    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    double& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
 };
 
 inline double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -35,6 +38,8 @@ inline V3 Normalize(const V3& a)
     return l > 0 ? a * (1.0 / l) : V3(0, 0, 1);
 }
 inline V3 Lerp(const V3& a, const V3& b, double t) { return a + (b - a) * t; }
+// Component by component: a colour filtered by another.
+inline V3 Mul(const V3& a, const V3& b) { return V3(a.x * b.x, a.y * b.y, a.z * b.z); }
 
 inline double Clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
 inline double Saturate(double v) { return Clamp(v, 0.0, 1.0); }

@@ -16,8 +16,7 @@ V3 SunDirection() { return Normalize(V3(-0.5, -0.5, 0.5)); }
 
 V3 CLightField::PageColour(const V3& p, const V3& n) const
 {
-    const V3 l = Light(p, n), t = GroundTint(*m_pCanyon, p);
-    return V3(l.x * t.x, l.y * t.y, l.z * t.z);
+    return Mul(Light(p, n), GroundTint(*m_pCanyon, p));
 }
 
 namespace

@@ -8,8 +8,6 @@ namespace gen
 {
 namespace
 {
-double Channel(const V3& c, int i) { return i == 0 ? c.x : (i == 1 ? c.y : c.z); }
-
 // Bilinear read of a small block of texel values at (u, v), as linear
 // filtering does: the four texels around the point and their weights.
 struct STap
@@ -82,7 +80,7 @@ V3 LightScaleThatFits(const SFaceTexels& f, double lo, double hi)
             const V3 a = bary.Plane(f.x0 + i + 0.5, f.y0 + j + 0.5);
             for (int c = 0; c < 3; ++c)
             {
-                const double m = Channel(mean, c), d = Channel(a, c) - m;
+                const double m = mean[c], d = a[c] - m;
                 if (d > 1e-9)
                     scale[c] = std::min(scale[c], std::max(0.0, hi - m) / d);
                 else if (d < -1e-9)
@@ -143,10 +141,10 @@ void FitFaceTexels(const SFaceTexels& f, const std::function<V3(const double w[3
                 double lo = 0, hi = 255;
                 if (margin)
                 {
-                    lo = std::min({Channel(f.light[0], c), Channel(f.light[1], c), Channel(f.light[2], c)});
-                    hi = std::max({Channel(f.light[0], c), Channel(f.light[1], c), Channel(f.light[2], c)});
+                    lo = std::min({f.light[0][c], f.light[1][c], f.light[2][c]});
+                    hi = std::max({f.light[0][c], f.light[1][c], f.light[2][c]});
                 }
-                texels[(static_cast<size_t>(j) * f.width + i) * 3 + c] = Clamp(Channel(value, c), lo, hi);
+                texels[(static_cast<size_t>(j) * f.width + i) * 3 + c] = Clamp(value[c], lo, hi);
             }
         }
 
@@ -168,7 +166,7 @@ void FitFaceTexels(const SFaceTexels& f, const std::function<V3(const double w[3
                     read += taps[k].weight[q] * texels[static_cast<size_t>(taps[k].index[q]) * 3 + c];
                     norm += taps[k].weight[q] * taps[k].weight[q];
                 }
-                const double miss = Channel(f.light[k], c) - read;
+                const double miss = f.light[k][c] - read;
                 worst = std::max(worst, std::fabs(miss));
                 if (std::fabs(miss) < 0.05 || norm <= 0)
                     continue;

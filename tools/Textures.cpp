@@ -77,10 +77,7 @@ void ForEachPixel(SImage& img, F body)
 
 V3 MaterialAlbedo(int material)
 {
-    auto ground = [](int cover) {
-        const V3 t = CoverTint(cover);
-        return V3(GroundTone.x * t.x, GroundTone.y * t.y, GroundTone.z * t.z);
-    };
+    auto ground = [](int cover) { return Mul(GroundTone, CoverTint(cover)); };
     switch (material)
     {
     case MatScree: return ground(CoverScree);
@@ -218,6 +215,13 @@ SStone Stones(double u, double v, int cells, double presence, double minR, doubl
     return out;
 }
 
+// A stone from Stones on the ground's colour: its own (shaded) colour where
+// it covers, up to `opacity`, and its contact shadow on the ground around it.
+V3 OnGround(const V3& ground, const SStone& stone, const V3& stoneColour, double opacity = 1.0)
+{
+    return stone.cover > 0 ? Lerp(ground, stoneColour, stone.cover * opacity) : ground * stone.shade;
+}
+
 // The fine grain shared by the ground: sand grains and tone patches.
 double Grain(int x, int y, double u, double v, uint32_t seed)
 {
@@ -259,11 +263,10 @@ SImage PaintScree(uint32_t seed, int div)
         // (90 cells a repeat: 6.7 units a cell), thinning out in patches.
         const double density = SmoothStep(-0.5, 0.6, Tile(u, v, 6, 6, seed + 7, 3));
         const SStone g = Stones(u, v, 300, 0.55, 0.25, 0.45, seed + 8);
-        col = Lerp(col, Hue(g.id, s_Stones, 6) * g.shade, g.cover * 0.7);
-        col = col * (g.cover > 0 ? 1.0 : g.shade);
+        col = OnGround(col, g, Hue(g.id, s_Stones, 6) * g.shade, 0.7);
         const SStone s = Stones(u, v, 90, 0.25 + 0.45 * density, 0.22, 0.58, seed + 9);
         const V3 stone = Hue(s.id, s_Stones, 6) * (s.shade * (1.0 + 0.05 * PixelNoise(x, y, seed + 10)));
-        col = s.cover > 0 ? Lerp(col, stone, s.cover) : col * s.shade;
+        col = OnGround(col, s, stone);
         Store(img, x, y, col);
     });
     MatchMean(img, GroundTone);
@@ -290,9 +293,7 @@ SImage PaintRiverBed(uint32_t seed, int div)
         col = Lerp(col, V3(0.52, 0.46, 0.40), (1.0 - SmoothStep(0.02, 0.06, edge)) * (0.35 + 0.35 * fresh));
         // Washed-in pebbles, one to three units.
         const SStone p = Stones(u, v, 200, 0.12, 0.25, 0.5, seed + 5);
-        col = Lerp(col, V3(0.70, 0.64, 0.60) * p.shade, p.cover);
-        if (p.cover == 0)
-            col = col * p.shade;
+        col = OnGround(col, p, V3(0.70, 0.64, 0.60) * p.shade);
         Store(img, x, y, col);
     });
     MatchMean(img, GroundTone);
@@ -311,9 +312,7 @@ SImage PaintCaprock(uint32_t seed, int div)
         col = col * (Grain(x, y, u, v, seed) + 0.03 * bed);
         // Loose stones, one to three units.
         const SStone p = Stones(u, v, 160, 0.15, 0.2, 0.45, seed + 5);
-        col = Lerp(col, col * p.shade * 0.92, p.cover);
-        if (p.cover == 0)
-            col = col * p.shade;
+        col = OnGround(col, p, col * p.shade * 0.92);
         // Scrub: olive bushes of two to five units with a shadowed side.
         double f1, f2;
         uint32_t id;

@@ -19,19 +19,17 @@ std::vector<int> PositionGroups(const STerrainMesh& mesh, int* count)
     std::vector<int> order(nv);
     for (int i = 0; i < nv; ++i)
         order[i] = i;
-    auto key = [&](int i) {
+    auto position = [&](int i) {
         const V3& p = mesh.vertices[i].pos;
-        return std::make_tuple(p.x, p.y, p.z, i);
+        return std::make_tuple(p.x, p.y, p.z);
     };
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return std::make_tuple(position(a), a) < std::make_tuple(position(b), b); });
     std::vector<int> group(nv, 0);
     int g = -1;
     for (int k = 0; k < nv; ++k)
     {
-        const V3& p = mesh.vertices[order[k]].pos;
-        if (k == 0 || std::make_tuple(p.x, p.y, p.z) != std::make_tuple(mesh.vertices[order[k - 1]].pos.x,
-                                                                         mesh.vertices[order[k - 1]].pos.y,
-                                                                         mesh.vertices[order[k - 1]].pos.z))
+        if (k == 0 || position(order[k]) != position(order[k - 1]))
             ++g;
         group[order[k]] = g;
     }
@@ -39,7 +37,6 @@ std::vector<int> PositionGroups(const STerrainMesh& mesh, int* count)
     return group;
 }
 
-double& Channel(V3& c, int i) { return i == 0 ? c.x : (i == 1 ? c.y : c.z); }
 }
 
 std::vector<V3> BakeVertexLight(const CLightField& light, const STerrainMesh& mesh,
@@ -88,8 +85,7 @@ std::vector<V3> BakeVertexLight(const CLightField& light, const STerrainMesh& me
                 V3 t = ft.light[k];
                 for (int c = 0; c < 3; ++c)
                 {
-                    const double s = c == 0 ? scale.x : (c == 1 ? scale.y : scale.z);
-                    Channel(t, c) = Channel(mean, c) + (Channel(t, c) - Channel(mean, c)) * s;
+                    t[c] = mean[c] + (t[c] - mean[c]) * scale[c];
                 }
                 target[static_cast<size_t>(f) * 3 + k] = t;
             }
@@ -107,8 +103,8 @@ std::vector<V3> BakeVertexLight(const CLightField& light, const STerrainMesh& me
                 const V3& t = target[static_cast<size_t>(f) * 3 + k];
                 for (int c = 0; c < 3; ++c)
                 {
-                    double& n = Channel(next[g], c);
-                    const double want = Channel(const_cast<V3&>(t), c), was = Channel(value[g], c);
+                    double& n = next[g][c];
+                    const double want = t[c], was = value[g][c];
                     if (std::fabs(want - was) > std::fabs(n - was))
                         n = want;
                 }
