@@ -56,8 +56,9 @@ positional sound on the main monitor.
 It runs under XScreenSaver (run 'kestrune --register' once to add it to
 your own list in xscreensaver-settings), MATE's screen saver, which lists
 it among its themes, and xsecurelock (XSECURELOCK_SAVER), as well as in a
-window or full screen. 'kestrune --configure' sets whether sounds play and
-their volume.")
+window or full screen, on X11 or natively on a Wayland compositor (one view
+per output, and as swayidle's command). 'kestrune --configure' sets whether
+sounds play, their volume and the frame rate on battery.")
 
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME kestrune-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
