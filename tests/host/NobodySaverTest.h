@@ -8,6 +8,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/TextLines.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
@@ -170,13 +171,6 @@ protected:
     {
         EXPECT_GT(picture.m_dLit, 0.95) << "the screen is black in part";
         EXPECT_GT(picture.m_dSky + picture.m_dGround, 0.15) << "neither sky nor canyon";
-    }
-    static int Count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
     }
 
     CTempDir m_Dir;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/TextLines.h"
 
 #include "host/KestruneProgram.h"
 #include "host/TempDir.h"
@@ -53,20 +54,6 @@ protected:
         while (Count(saver.Stderr(), text) < count && CChildProcess::Now() < end)
             saver.WaitForStderr("\x01", 0.05);
         return Count(saver.Stderr(), text) >= count;
-    }
-    static int Count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-    static std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
-    {
-        std::vector<std::smatch> found;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-            found.push_back(*it);
-        return found;
     }
     // The "stopped after N frames" counts.
     static std::vector<int> FrameCounts(const std::string& text)

@@ -6,6 +6,7 @@
 // what size, and when the compositor stopped asking for frames.
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/TextLines.h"
 
 #include "host/KestruneProgram.h"
 #include "host/PowerSupplies.h"
@@ -72,21 +73,6 @@ const std::regex kPlaced("view (\\d+) placed: output (\\S+) scale (\\S+) surface
 const std::regex kResumed("view (\\d+) resumed after (\\S+) s without a frame callback, at (\\d+) frames");
 const std::regex kStopped("view (\\d+) stopped after (\\d+) frames");
 
-std::vector<std::smatch> Lines(const std::string& text, const std::regex& pattern)
-{
-    std::vector<std::smatch> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-        found.push_back(*it);
-    return found;
-}
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 class WaylandTest : public ::testing::Test
 {
@@ -300,8 +286,12 @@ TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
     auto stopped = Lines(saver->Stderr(), kStopped);
     ASSERT_EQ(stopped.size(), 3u);
     for (const auto& s : stopped)
+    {
         if (s[1] == "0")
+        {
             EXPECT_GT(std::stoi(s[2]), 4) << s[0];
+        }
+    }
 }
 
 TEST_F(WaylandTest, OnALockersSocketEachProcessDrawsItsOutputAndOneHasSound)
