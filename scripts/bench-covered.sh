@@ -25,11 +25,9 @@ tmp=$(mktemp -d)
 xvfb=""
 cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
-taskset -c "$cores" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x720x24 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "bench-covered: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")" XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
+source "$here/xvfb.sh"
+start_xvfb "$tmp" 1280x720x24 taskset -c "$cores" || { echo "bench-covered: Xvfb did not start" >&2; exit 1; }
+export XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
 
 # CPU nanoseconds of every thread of a process (finer than clock ticks).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f\n", t }'; }

@@ -30,27 +30,21 @@ if [ ! -x "$hack" ]; then
 fi
 
 tmp=$(mktemp -d)
-xpid=""
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$tmp"; }
+xvfb=""
+cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 # Default preferences for the saver, nothing from the user's own.
 export XDG_CONFIG_HOME="$tmp/config"
 export LP_NUM_THREADS=$threads
 
-start_x() {
-  : >"$tmp/display"
-  taskset -c "$cores" Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-  xpid=$!
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  [ -s "$tmp/display" ] || { echo "bench-peers: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$tmp/display")"
-}
-stop_x() { kill "$xpid"; wait "$xpid" 2>/dev/null || true; xpid=""; }
+source "$here/xvfb.sh"
+start_x() { start_xvfb "$tmp" "$1x$2x24" taskset -c "$cores" || { echo "bench-peers: Xvfb did not start" >&2; exit 1; }; }
+stop_x() { kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""; }
 
 # One measured run: NAME PROGRAM ARGS...
 measure() {
   local name=$1; shift
-  taskset -c "$cores" "$bin/peer_run" "$name" "$warmup" "$seconds" "$xpid" "$bin/libpeer_swaps.so" -- "$@" \
+  taskset -c "$cores" "$bin/peer_run" "$name" "$warmup" "$seconds" "$xvfb" "$bin/libpeer_swaps.so" -- "$@" \
     2>>"$tmp/stderr.log"
 }
 

@@ -19,13 +19,8 @@ kill_what=${SOAK_KILL:-saver}
 tmp=$(mktemp -d)
 xvfb=""
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-start_x() {
-    : >"$tmp/display"
-    Xvfb -displayfd 4 -nolisten tcp -screen 0 640x480x24 4>"$tmp/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -1 "$tmp/display")"
-}
+source "$(dirname "$0")/xvfb.sh"
+start_x() { start_xvfb "$tmp" 640x480x24 || { echo "signal-soak: Xvfb did not start" >&2; exit 1; }; }
 export XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_VIEWS=1
 [ "$kill_what" = server ] || start_x
 

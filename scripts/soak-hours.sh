@@ -12,6 +12,8 @@
 #   SOAK_SIZE=640x480  SOAK_SKIP=420  SOAK_OUT=out/soak-hours.txt
 #   SOAK_CORES=0-1 (taskset; default: not pinned)  LP_NUM_THREADS as for Mesa
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
 build=${1:-build}
 minutes=${2:-60}
 size=${SOAK_SIZE:-640x480}
@@ -31,14 +33,11 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-"${pin[@]}" Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "soak-hours: Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp" "${size}x24" "${pin[@]}" || { echo "soak-hours: Xvfb did not start" >&2; exit 1; }
 
 # Default preferences, nothing from the user's own.
 echo "soak-hours: kestrune -root at $size for $minutes min, a sample every 10 s"
-DISPLAY=":$(head -n1 "$tmp/display")" XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_RESOURCES=10 \
+XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_RESOURCES=10 \
   "${pin[@]}" "$bin" -root 2>"$tmp/stderr" &
 saver=$!
 sleep $((minutes * 60))
