@@ -1,7 +1,7 @@
 // The settings sheet as a program: a view without a context reads the store,
 // shows its sheet and stores what the sheet shows when it closes. Run-only
 // options (--sound, --volume, ...) play no part here.
-#include "host/Configure.h"
+#include "app/Configure.h"
 
 #include "host/KestruneScreenSaverView.h"
 #include "host/ScreenSaverDefaults.h"

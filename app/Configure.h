@@ -2,6 +2,6 @@
 // process's exit status: 0 when Close stored the values.
 #pragma once
 
-#include "host/Options.h"
+#include "app/Options.h"
 
 int RunConfigure(const SOptions& options);

@@ -1,5 +1,5 @@
 // The choice between the X11 and the Wayland host.
-#include "host/HostChoice.h"
+#include "app/HostChoice.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // --wayland), otherwise to X11; -root, -window-id and --display are X11's.
 #pragma once
 
-#include "host/Options.h"
+#include "app/Options.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // from the settings table. The options every XScreenSaver hack takes are
 // here too: -delay, -fps, -window, -geometry, and -install, -noinstall,
 // -visual and -mono, which are accepted and change nothing.
-#include "host/Options.h"
+#include "app/Options.h"
 
 #include <cerrno>
 #include <climits>
@@ -158,37 +158,6 @@ struct SModes
     }
 };
 }  // namespace
-
-namespace
-{
-// "0x…" hexadecimal or decimal, at most 32 bits; false when it is neither.
-bool ParseWindowNumber(const char* text, unsigned long& value)
-{
-    if (!text || !*text || *text == '-' || *text == '+')
-        return false;
-    int base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    {
-        text += 2;
-        base = 16;
-        if (!*text || *text == '-' || *text == '+')
-            return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long number = std::strtoull(text, &end, base);
-    if (errno || end == text || *end || number > 0xFFFFFFFFull)
-        return false;
-    value = static_cast<unsigned long>(number);
-    return true;
-}
-}  // namespace
-
-unsigned long ParseWindowId(const char* text)
-{
-    unsigned long value = 0;
-    return ParseWindowNumber(text, value) ? value : 0;
-}
 
 EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
 {

@@ -1,6 +1,6 @@
 // The sound device's environment: the user's runtime folder, and quiet
 // sound libraries.
-#include "host/SoundEnvironment.h"
+#include "app/SoundEnvironment.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

@@ -1,17 +1,17 @@
 // kestrune: the program that hosts the saver's views. It plays the screen
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
-#include "host/Configure.h"
-#include "host/HostChoice.h"
-#include "host/HostViews.h"
-#include "host/ModelSheet.h"
-#include "host/Options.h"
-#include "host/Render.h"
-#include "host/SoundEnvironment.h"
-#include "host/Ticker.h"
-#include "host/WaylandHost.h"
-#include "host/X11Host.h"
-#include "host/XScreenSaverList.h"
+#include "app/Configure.h"
+#include "app/HostChoice.h"
+#include "platform/common/HostViews.h"
+#include "platform/offscreen/ModelSheet.h"
+#include "app/Options.h"
+#include "platform/offscreen/Render.h"
+#include "app/SoundEnvironment.h"
+#include "platform/common/Ticker.h"
+#include "platform/wayland/WaylandHost.h"
+#include "platform/x11/X11Host.h"
+#include "platform/x11/XScreenSaverList.h"
 
 #include <cstdio>
 #include <new>

@@ -6,7 +6,7 @@
 // holds "models/canyon.smd"; otherwise a synthetic canyon of about 100 000
 // triangles over +-15000 units is written into a test pack.
 #include "core/ISys.h"
-#include "host/GLBackend.h"
+#include "platform/offscreen/EglOffscreen.h"
 #include "resources/PackReader.h"
 #include "terrain/Terrain.h"
 #include "terrain/TraceGrid.h"

@@ -1,6 +1,6 @@
-// One small table of operations per platform backend (offscreen EGL, X11/GLX,
-// Wayland EGL). Code outside host/ sees only this header, never X11, GLX,
-// Wayland or EGL headers.
+// One small table of operations per platform backend. Each platform's folder
+// defines its own table (platform/offscreen, platform/x11, platform/wayland);
+// a view sees only this header, never X11, GLX, Wayland or EGL headers.
 #pragma once
 
 #include <string>
@@ -30,17 +30,3 @@ struct SGLBackend
     // is none; null for backends without windows.
     unsigned long (*ChooseVisual)(void* nativeDisplay, int screen);
 };
-
-// EGL on Mesa's surfaceless platform drawing into a framebuffer object: no
-// display needed. Its pixels are read back with glReadPixels.
-extern const SGLBackend g_EglOffscreenBackend;
-// GLX on an X11 display, drawing into an existing window with that window's
-// own visual. m_pNativeDisplay is the Display*, m_nNativeWindow the window.
-extern const SGLBackend g_GlxBackend;
-// EGL on a Wayland compositor, drawing into a wl_egl_window on the host's
-// surface. m_pNativeDisplay is the wl_display*, m_nNativeWindow the
-// wl_surface*; the buffer swap never waits (the host paces by frame callbacks).
-extern const SGLBackend g_WaylandBackend;
-// Whether EGL can draw on that wl_display (opened on first use); when not,
-// problem says why in one line, with EGL's error.
-bool WaylandEglReady(void* wlDisplay, std::string* problem = nullptr);

@@ -41,7 +41,7 @@ done
 # Files taken from other projects (protocol descriptions) need a stanza of
 # their own in the copyright file.
 here=$(cd "$(dirname "$0")/.." && pwd)
-for vendored in "$here"/host/protocols/*.xml "$here"/tests/host/protocols/*.xml; do
+for vendored in "$here"/platform/wayland/protocols/*.xml "$here"/tests/wayland/protocols/*.xml; do
     [ -e "$vendored" ] || continue
     grep -q "^Files:.* ${vendored#"$here"/}\( \|$\)" "$here/packaging/debian/copyright" ||
         { echo "check-deb: packaging/debian/copyright has no stanza for ${vendored#"$here"/}" >&2; fail=1; }

@@ -7,8 +7,8 @@
 // Errors print one line on standard error and exit non-zero.
 #include "resources/PackPassword.h"
 #include "resources/PackReader.h"
-#include "tools/MediaPack.h"
-#include "tools/ZipWriter.h"
+#include "tools/pack/MediaPack.h"
+#include "tools/pack/ZipWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // depth and stencil and a buffer swap, 30 times a second, on the root window
 // of $DISPLAY through the saver's own GLX backend, until SIGTERM. What any
 // GL saver on this display costs at the least.
-#include "host/GLBackend.h"
-#include "host/Ticker.h"
+#include "platform/x11/GlxBackend.h"
+#include "platform/common/Ticker.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // Reading the power supplies and choosing the animation interval.
-#include "host/BatteryPolicy.h"
+#include "platform/common/BatteryPolicy.h"
 
-#include "host/HostViews.h"
+#include "platform/common/HostViews.h"
 
 #include <cstdlib>
 #include <dirent.h>

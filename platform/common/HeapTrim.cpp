@@ -1,5 +1,5 @@
 // malloc_trim once a period.
-#include "host/HeapTrim.h"
+#include "platform/common/HeapTrim.h"
 
 #include <malloc.h>
 

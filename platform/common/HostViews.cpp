@@ -1,5 +1,5 @@
 // Making views and the optional diagnostic lines.
-#include "host/HostViews.h"
+#include "platform/common/HostViews.h"
 
 #include "core/ScreenSaver.h"
 #include "host/GLObjects.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/KestruneScreenSaverView.h"
-#include "host/Options.h"
+#include "platform/common/RunOptions.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Mapping screen coordinates to the host's global coordinates.
-#include "host/ScreenLayout.h"
+#include "platform/common/ScreenLayout.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // Tick pacing, the stop signals and the ignored reset signal.
-#include "host/Ticker.h"
+#include "platform/common/Ticker.h"
 
 #include <cerrno>
 #include <csignal>

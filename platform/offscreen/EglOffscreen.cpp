@@ -1,7 +1,7 @@
 // Offscreen backend: an EGL compatibility context on Mesa's surfaceless
 // platform, drawing into a framebuffer object with colour and depth (24 bits,
 // or 16 where the request asks for them).
-#include "host/GLBackend.h"
+#include "platform/offscreen/EglOffscreen.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

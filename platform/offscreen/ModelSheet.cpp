@@ -5,15 +5,15 @@
 // from behind; rows 4 and 5: the wing beat (41, 45, 49, 53, 57) from the
 // front and from the side. The camera is framed on the bind pose's bounding
 // sphere, so a model of any size fills its cells.
-#include "host/ModelSheet.h"
+#include "platform/offscreen/ModelSheet.h"
 
 #include "actors/Ptero.h"
 #include "anim/Model.h"
 #include "anim/ModelManager.h"
 #include "core/Drawer.h"
 #include "host/Bundle.h"
-#include "host/GLBackend.h"
-#include "host/PngWriter.h"
+#include "platform/offscreen/EglOffscreen.h"
+#include "platform/offscreen/PngWriter.h"
 #include "resources/PackReader.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,7 @@
 // one PNG, so that whoever makes a pack sees the model as the saver draws it.
 #pragma once
 
-#include "host/Options.h"
+#include "platform/common/RunOptions.h"
 
 // The process's exit status.
 int RunModelSheet(const SOptions& options);

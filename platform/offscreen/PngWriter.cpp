@@ -1,5 +1,5 @@
 // PNG output through libpng.
-#include "host/PngWriter.h"
+#include "platform/offscreen/PngWriter.h"
 
 #include <GL/gl.h>
 #include <png.h>

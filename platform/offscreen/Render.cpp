@@ -1,14 +1,15 @@
 // Offscreen rendering: one view, a virtual clock advancing 1/rate s per
 // frame from the start time, and every frame or the last one as PNG; with
 // sound, what was heard as a WAV beside them.
-#include "host/Render.h"
+#include "platform/offscreen/EglOffscreen.h"
+#include "platform/offscreen/Render.h"
 
 #include "core/ScreenSaver.h"
 #include "core/Time.h"
-#include "host/HostViews.h"
-#include "host/PngWriter.h"
-#include "host/RenderSound.h"
-#include "host/Ticker.h"
+#include "platform/common/HostViews.h"
+#include "platform/offscreen/PngWriter.h"
+#include "platform/offscreen/RenderSound.h"
+#include "platform/common/Ticker.h"
 
 #include <cerrno>
 #include <cstdio>

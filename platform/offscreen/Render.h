@@ -2,7 +2,7 @@
 // clock, the frames written as PNG files.
 #pragma once
 
-#include "host/Options.h"
+#include "platform/common/RunOptions.h"
 
 // The process's exit status.
 int RunRender(const SOptions& options);

@@ -1,5 +1,5 @@
 // The render's sound track, written with libsndfile.
-#include "host/RenderSound.h"
+#include "platform/offscreen/RenderSound.h"
 
 #include "sound/SoundLayer.h"
 

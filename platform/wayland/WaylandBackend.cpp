@@ -6,7 +6,7 @@
 // The buffer swap never waits: the host paces every surface by its own
 // wl_surface.frame callbacks, and EGL's wait for a callback (swap interval 1)
 // would hold every view of the process while one surface is not shown.
-#include "host/GLBackend.h"
+#include "platform/wayland/WaylandBackend.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -9,15 +9,15 @@
 // Started on a locker's socket with SWAYLOCK_PLUGIN_OUTPUT_NAME (one process
 // per output), it draws a background on that output only and leaves input to
 // the locker.
-#include "host/WaylandHost.h"
+#include "platform/wayland/WaylandHost.h"
 
-#include "host/BatteryPolicy.h"
-#include "host/GLBackend.h"
-#include "host/HeapTrim.h"
-#include "host/HostViews.h"
-#include "host/Ticker.h"
-#include "host/WaylandRegistry.h"
-#include "host/WaylandSurface.h"
+#include "platform/common/BatteryPolicy.h"
+#include "platform/wayland/WaylandBackend.h"
+#include "platform/common/HeapTrim.h"
+#include "platform/common/HostViews.h"
+#include "platform/common/Ticker.h"
+#include "platform/wayland/WaylandRegistry.h"
+#include "platform/wayland/WaylandSurface.h"
 
 #include <poll.h>
 

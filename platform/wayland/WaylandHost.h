@@ -3,7 +3,7 @@
 // fullscreen toplevels where the compositor has no layer shell).
 #pragma once
 
-#include "host/Options.h"
+#include "platform/common/RunOptions.h"
 
 // The process's exit status.
 int RunWayland(const SOptions& options);

@@ -1,7 +1,7 @@
 // The registry's globals: bound as they appear, outputs followed as they
 // come and go (with their name, position, mode and scale), seats made and
 // dropped.
-#include "host/WaylandRegistry.h"
+#include "platform/wayland/WaylandRegistry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // and the seats with their input.
 #pragma once
 
-#include "host/WaylandClient.h"
-#include "host/WaylandSeat.h"
+#include "platform/wayland/WaylandClient.h"
+#include "platform/wayland/WaylandSeat.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
 // A seat's keyboard and pointer, read for the saver's quit rules.
-#include "host/WaylandSeat.h"
+#include "platform/wayland/WaylandSeat.h"
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>

@@ -5,7 +5,7 @@
 // puts it.
 #pragma once
 
-#include "host/WaylandClient.h"
+#include "platform/wayland/WaylandClient.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -2,7 +2,7 @@
 // scale it is drawn at (wl_surface.set_buffer_scale from the outputs' scale,
 // or wp_fractional_scale_v1 with a wp_viewport where the compositor has
 // both) and its frame callback.
-#include "host/WaylandSurface.h"
+#include "platform/wayland/WaylandSurface.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // frame callback.
 #pragma once
 
-#include "host/WaylandClient.h"
+#include "platform/wayland/WaylandClient.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // altogether) gets a child window of a suitable visual covering it, and the
 // context draws there; without such a visual the window is used as it is
 // and stderr says what is missing.
-#include "host/GLBackend.h"
+#include "platform/x11/GlxBackend.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

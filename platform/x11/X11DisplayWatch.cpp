@@ -1,5 +1,5 @@
 // Ending the process when the X server goes away.
-#include "host/X11DisplayWatch.h"
+#include "platform/x11/X11DisplayWatch.h"
 
 #include <X11/Xlib.h>
 

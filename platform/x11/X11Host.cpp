@@ -5,16 +5,17 @@
 // (its window unmapped or fully covered, or the monitors powered off) is not
 // drawn, and when none can be seen the thread sleeps on the connection. On
 // battery the tick slows down. Full screen follows monitors that come and go.
-#include "host/X11Host.h"
+#include "platform/x11/X11Host.h"
+#include "platform/x11/GlxBackend.h"
 
 #include "core/Time.h"
-#include "host/BatteryPolicy.h"
-#include "host/HeapTrim.h"
-#include "host/HostViews.h"
-#include "host/ScreenLayout.h"
-#include "host/Ticker.h"
-#include "host/X11DisplayWatch.h"
-#include "host/X11Monitors.h"
+#include "platform/common/BatteryPolicy.h"
+#include "platform/common/HeapTrim.h"
+#include "platform/common/HostViews.h"
+#include "platform/common/ScreenLayout.h"
+#include "platform/common/Ticker.h"
+#include "platform/x11/X11DisplayWatch.h"
+#include "platform/x11/X11Monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -3,7 +3,7 @@
 // (XScreenSaver's, or its settings dialog's preview).
 #pragma once
 
-#include "host/Options.h"
+#include "platform/common/RunOptions.h"
 
 // The process's exit status.
 int RunX11(const SOptions& options);

@@ -1,5 +1,5 @@
 // RandR monitors and their change events; DPMS power levels.
-#include "host/X11Monitors.h"
+#include "platform/x11/X11Monitors.h"
 
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/dpms.h>

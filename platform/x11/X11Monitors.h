@@ -2,7 +2,7 @@
 // their changes, and whether DPMS has powered them off.
 #pragma once
 
-#include "host/ScreenLayout.h"
+#include "platform/common/ScreenLayout.h"
 
 #include <X11/Xlib.h>
 

@@ -3,7 +3,7 @@
 // its line ends in a backslash, and the programs list separates its entries
 // with the two characters "\n". An entry is an optional "-" (disabled), an
 // optional visual ("GL:"), an optional quoted name, then the command.
-#include "host/XScreenSaverList.h"
+#include "platform/x11/XScreenSaverList.h"
 
 #include "host/AtomicFile.h"
 

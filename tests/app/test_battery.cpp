@@ -1,9 +1,9 @@
 // The frame rate on battery: what folders laid out as the kernel's power
 // supply class say about the machine, and the interval the policy picks.
-#include "host/BatteryPolicy.h"
+#include "platform/common/BatteryPolicy.h"
 
-#include "host/PowerSupplies.h"
-#include "host/TempDir.h"
+#include "support/PowerSupplies.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

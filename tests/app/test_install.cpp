@@ -3,7 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
-#include "host/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The command line, the choice of display system and the global
 // coordinates of monitors.
-#include "host/HostChoice.h"
-#include "host/Options.h"
-#include "host/ScreenLayout.h"
+#include "app/HostChoice.h"
+#include "app/Options.h"
+#include "platform/common/ScreenLayout.h"
 
 #include <gtest/gtest.h>
 

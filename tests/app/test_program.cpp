@@ -8,8 +8,8 @@
 
 #include "resources/ImageDecode.h"
 
-#include "host/KestruneProgram.h"
-#include "host/TempDir.h"
+#include "support/KestruneProgram.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

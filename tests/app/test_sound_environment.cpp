@@ -3,10 +3,10 @@
 // stderr unless the user asked OpenAL Soft for its messages.
 #include "support/ChildProcess.h"
 
-#include "host/KestruneProgram.h"
-#include "host/SoundEnvironment.h"
-#include "host/TempDir.h"
-#include "host/XvfbServer.h"
+#include "support/KestruneProgram.h"
+#include "app/SoundEnvironment.h"
+#include "support/TempDir.h"
+#include "x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "host/KestruneScreenSaverView.h"
 #include "host/ScreenSaverDefaults.h"
 
-#include "host/TempDir.h"
+#include "support/TempDir.h"
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,13 @@
 // flat (the second half of the run peaks no higher than the first, give or
 // take 4 MiB), and no texture or buffer object outlives the stop that should
 // have deleted it. Under the sanitizer build LeakSanitizer checks the memory.
+#include "platform/offscreen/EglOffscreen.h"
 #include "core/Time.h"
 #include "host/Bundle.h"
 #include "host/GLObjects.h"
 #include "host/KestruneScreenSaverView.h"
 
-#include "host/TempDir.h"
+#include "support/TempDir.h"
 #include "support/GLTestContext.h"
 
 #include <GL/gl.h>

@@ -2,6 +2,7 @@
 // the main-display rule, resizes, a backend that cannot make a context, the
 // teardown order, the built-in error picture, the -fps overlay and the
 // choice of the pack.
+#include "platform/offscreen/EglOffscreen.h"
 #include "core/Drawer.h"
 #include "core/Time.h"
 #include "host/Bundle.h"
@@ -11,8 +12,8 @@
 #include "host/OpenGLView.h"
 #include "resources/PackReader.h"
 
-#include "host/KestruneProgram.h"
-#include "host/TempDir.h"
+#include "support/KestruneProgram.h"
+#include "support/TempDir.h"
 #include "support/ChildProcess.h"
 #include "support/GLTestContext.h"
 #include "support/TestPack.h"

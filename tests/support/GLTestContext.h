@@ -2,7 +2,7 @@
 // current on construction, with helpers to read the pixels back.
 #pragma once
 
-#include "host/GLBackend.h"
+#include "platform/offscreen/EglOffscreen.h"
 
 #include <GL/gl.h>
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 #include "support/ChildProcess.h"
 
-#include "host/TempDir.h"
+#include "support/TempDir.h"
 
 #include <cstdint>
 #include <dirent.h>

@@ -8,10 +8,10 @@
 #include "support/FileBytes.h"
 #include "support/TextLines.h"
 
-#include "host/KestruneProgram.h"
-#include "host/PowerSupplies.h"
-#include "host/SwayCompositor.h"
-#include "host/TempDir.h"
+#include "support/KestruneProgram.h"
+#include "support/PowerSupplies.h"
+#include "wayland/SwayCompositor.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

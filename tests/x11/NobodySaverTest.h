@@ -10,9 +10,9 @@
 #include "support/ChildProcess.h"
 #include "support/TextLines.h"
 
-#include "host/KestruneProgram.h"
-#include "host/TempDir.h"
-#include "host/XvfbServer.h"
+#include "support/KestruneProgram.h"
+#include "support/TempDir.h"
+#include "x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Making the test's windows.
-#include "host/OwnWindow.h"
+#include "x11/OwnWindow.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,7 @@
 
 #include "support/ChildProcess.h"
 
-#include "host/TempDir.h"
+#include "support/TempDir.h"
 
 #include <fstream>
 #include <memory>

@@ -6,7 +6,7 @@
 // closes.
 #include "support/FileBytes.h"
 
-#include "host/NobodySaverTest.h"
+#include "x11/NobodySaverTest.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
         const std::string& d = m_Dir.Path();
         m_Link = "/usr/libexec/xscreensaver/kestrune-test-" + std::to_string(getpid());
         ASSERT_EQ(symlink((d + "/kestrune").c_str(), m_Link.c_str()), 0) << m_Link;
-        std::string theme = ReadFileBytes(std::string(KESTRUNE_SOURCE_DIR) + "/host/kestrune.desktop.in");
+        std::string theme = ReadFileBytes(std::string(KESTRUNE_SOURCE_DIR) + "/app/kestrune.desktop.in");
         for (size_t at; (at = theme.find("@KESTRUNE_HACK_PATH@")) != std::string::npos;)
             theme.replace(at, std::strlen("@KESTRUNE_HACK_PATH@"), m_Link);
         ASSERT_EQ(std::system(("mkdir -p '" + d + "/data/applications/screensavers'").c_str()), 0);

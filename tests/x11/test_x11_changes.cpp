@@ -5,10 +5,10 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
-#include "host/OwnWindow.h"
-#include "host/PowerSupplies.h"
-#include "host/XorgServer.h"
-#include "host/XvfbTest.h"
+#include "x11/OwnWindow.h"
+#include "support/PowerSupplies.h"
+#include "x11/XorgServer.h"
+#include "x11/XvfbTest.h"
 
 #include <gtest/gtest.h>
 

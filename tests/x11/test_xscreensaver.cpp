@@ -5,7 +5,7 @@
 // carries the program's KESTRUNE_DEBUG_VIEWS lines.
 #include "support/FileBytes.h"
 
-#include "host/NobodySaverTest.h"
+#include "x11/NobodySaverTest.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
-#include "host/KestruneProgram.h"
-#include "host/TempDir.h"
-#include "host/XScreenSaverList.h"
+#include "support/KestruneProgram.h"
+#include "support/TempDir.h"
+#include "platform/x11/XScreenSaverList.h"
 
 #include <gtest/gtest.h>
 

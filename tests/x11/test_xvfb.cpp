@@ -4,9 +4,9 @@
 // ran, where, and which one would play sound.
 #include "support/ChildProcess.h"
 
-#include "host/KestruneProgram.h"
-#include "host/OwnWindow.h"
-#include "host/XvfbTest.h"
+#include "support/KestruneProgram.h"
+#include "x11/OwnWindow.h"
+#include "x11/XvfbTest.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 // upward look shows sky alone. The flock flies the gorge the other way round,
 // well above the chase eye's reach, so that the camera meets it head-on three
 // times as often as it would overtake it.
-#include "tools/CameraPath.h"
+#include "tools/canyon/CameraPath.h"
 
-#include "tools/Noise.h"
-#include "tools/TextWriter.h"
+#include "tools/common/Noise.h"
+#include "tools/common/TextWriter.h"
 
 #include <cmath>
 

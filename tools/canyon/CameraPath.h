@@ -9,8 +9,8 @@
 // the model into its flight direction.
 #pragma once
 
-#include "tools/Canyon.h"
-#include "tools/TextWriter.h"
+#include "tools/canyon/Canyon.h"
+#include "tools/common/TextWriter.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // Canyon height field: centre line, cross profile, strata terracing.
-#include "tools/Canyon.h"
+#include "tools/canyon/Canyon.h"
 
-#include "tools/Noise.h"
-#include "tools/Parallel.h"
+#include "tools/common/Noise.h"
+#include "tools/common/Parallel.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // Heights are sampled on a square grid of (2^k + 1) points per side.
 #pragma once
 
-#include "tools/GenMath.h"
+#include "tools/common/GenMath.h"
 
 #include <cstdint>
 #include <vector>

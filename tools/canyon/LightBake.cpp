@@ -2,10 +2,10 @@
 // lies exactly along the grid's diagonal), horizon scans give the sky
 // term, each face's corners are lit with a normal shared across smooth
 // surfaces, and each face's rectangle is fitted to its corners.
-#include "tools/LightBake.h"
+#include "tools/canyon/LightBake.h"
 
-#include "tools/Parallel.h"
-#include "tools/VertexLight.h"
+#include "tools/common/Parallel.h"
+#include "tools/canyon/VertexLight.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // starting 1.5 texels inside the rectangle.
 #pragma once
 
-#include "tools/Canyon.h"
-#include "tools/TerrainMesh.h"
+#include "tools/canyon/Canyon.h"
+#include "tools/canyon/TerrainMesh.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // Fitting a face's light texels (see PageFit.h).
-#include "tools/PageFit.h"
+#include "tools/canyon/PageFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // to 0..255 would move a corner the texels around it are corrected.
 #pragma once
 
-#include "tools/GenMath.h"
+#include "tools/common/GenMath.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // Terrain text output. Texture coordinates are written as 1 - s and 1 - t:
 // the loader flips both back.
-#include "tools/TerrainFile.h"
+#include "tools/canyon/TerrainFile.h"
 
-#include "tools/TextWriter.h"
+#include "tools/common/TextWriter.h"
 
 namespace gen
 {

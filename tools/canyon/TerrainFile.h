@@ -2,8 +2,8 @@
 // each face's shadow rectangle.
 #pragma once
 
-#include "tools/LightBake.h"
-#include "tools/TerrainMesh.h"
+#include "tools/canyon/LightBake.h"
+#include "tools/canyon/TerrainMesh.h"
 
 #include <string>
 

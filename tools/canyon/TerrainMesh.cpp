@@ -1,8 +1,8 @@
 // Adaptive triangulation (right-triangle bisection with per-midpoint error,
 // so neighbouring triangles always agree and the mesh has no cracks).
-#include "tools/TerrainMesh.h"
+#include "tools/canyon/TerrainMesh.h"
 
-#include "tools/Parallel.h"
+#include "tools/common/Parallel.h"
 
 #include <array>
 #include <cmath>

@@ -5,7 +5,7 @@
 // walls and lie flat on the ground.
 #pragma once
 
-#include "tools/Canyon.h"
+#include "tools/canyon/Canyon.h"
 
 #include <vector>
 

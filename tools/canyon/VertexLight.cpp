@@ -1,7 +1,7 @@
 // Vertex light (see VertexLight.h).
-#include "tools/VertexLight.h"
+#include "tools/canyon/VertexLight.h"
 
-#include "tools/Parallel.h"
+#include "tools/common/Parallel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // 0 and 255).
 #pragma once
 
-#include "tools/LightBake.h"
-#include "tools/PageFit.h"
+#include "tools/canyon/LightBake.h"
+#include "tools/canyon/PageFit.h"
 
 #include <vector>
 

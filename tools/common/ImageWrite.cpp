@@ -1,7 +1,7 @@
 // stb_image_write into growable buffers. PNG data is deflated by zlib at
 // its best level rather than by stb's own small compressor: the files come
 // out much smaller, and so cheaper to decrypt and inflate at every load.
-#include "tools/ImageWrite.h"
+#include "tools/common/ImageWrite.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // PRNG (splitmix64) and hash-based gradient noise.
-#include "tools/Noise.h"
+#include "tools/common/Noise.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Token text output.
-#include "tools/TextWriter.h"
+#include "tools/common/TextWriter.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // locale, trailing zeros trimmed).
 #pragma once
 
-#include "tools/GenMath.h"
+#include "tools/common/GenMath.h"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 // The generation pipeline: canyon, mesh, light, camera path, images, sounds.
-#include "tools/MediaPack.h"
+#include "tools/pack/MediaPack.h"
 
-#include "tools/CameraPath.h"
-#include "tools/Canyon.h"
-#include "tools/LightBake.h"
-#include "tools/Parallel.h"
-#include "tools/PteroModel.h"
-#include "tools/Sounds.h"
-#include "tools/TerrainFile.h"
-#include "tools/TerrainMesh.h"
-#include "tools/Textures.h"
+#include "tools/canyon/CameraPath.h"
+#include "tools/canyon/Canyon.h"
+#include "tools/canyon/LightBake.h"
+#include "tools/common/Parallel.h"
+#include "tools/ptero/PteroModel.h"
+#include "tools/sounds/Sounds.h"
+#include "tools/canyon/TerrainFile.h"
+#include "tools/canyon/TerrainMesh.h"
+#include "tools/textures/Textures.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Builds every entry of the media pack from a seed, in a fixed order.
 #pragma once
 
-#include "tools/ZipWriter.h"
+#include "tools/pack/ZipWriter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 // Zip output through minizip's raw mode: every entry encrypted, deflated
 // unless it is an image that is compressed already (then stored).
-#include "tools/ZipWriter.h"
+#include "tools/pack/ZipWriter.h"
 
 #include "resources/ZipCrypt.h"
-#include "tools/Noise.h"
+#include "tools/common/Noise.h"
 
 #include <cctype>
 #include <cstdio>

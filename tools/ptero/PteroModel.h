@@ -5,8 +5,8 @@
 // left side (+y) is built and the right side mirrored from it.
 #pragma once
 
-#include "tools/CameraPath.h"
-#include "tools/ImageWrite.h"
+#include "tools/canyon/CameraPath.h"
+#include "tools/common/ImageWrite.h"
 
 #include <cstdint>
 #include <string>

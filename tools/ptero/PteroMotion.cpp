@@ -3,9 +3,9 @@
 // leads into its first like any two neighbours. The wing joints bend about
 // the flex axes the mesh was built around (SPteroBone::hinge); the local
 // rotations are composed as matrices and written as Euler angles.
-#include "tools/PteroModel.h"
+#include "tools/ptero/PteroModel.h"
 
-#include "tools/Noise.h"
+#include "tools/common/Noise.h"
 
 #include <cmath>
 

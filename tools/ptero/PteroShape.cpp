@@ -5,9 +5,9 @@
 // Every vertex follows one bone, so rings of vertices sit close to each
 // joint on both sides and the membrane's joint columns lie on the joints'
 // flex axes: a bend stretches one narrow band of triangles and never tears.
-#include "tools/PteroModel.h"
+#include "tools/ptero/PteroModel.h"
 
-#include "tools/Noise.h"
+#include "tools/common/Noise.h"
 
 #include <cmath>
 #include <map>

@@ -6,10 +6,10 @@
 // line by distance on the body). Patterns therefore keep their size on the
 // surface wherever the layout packs texels more densely. Empty texels take
 // their neighbours' colours so that mipmaps do not bleed the background in.
-#include "tools/PteroModel.h"
+#include "tools/ptero/PteroModel.h"
 
-#include "tools/Noise.h"
-#include "tools/Parallel.h"
+#include "tools/common/Noise.h"
+#include "tools/common/Parallel.h"
 
 #include <cmath>
 

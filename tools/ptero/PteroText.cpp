@@ -1,8 +1,8 @@
 // The model file: "shaders", "vertices" and "faces" for the mesh, then the
 // "bones" and "animation" blocks of its skeleton in the same text.
-#include "tools/PteroModel.h"
+#include "tools/ptero/PteroModel.h"
 
-#include "tools/TextWriter.h"
+#include "tools/common/TextWriter.h"
 
 namespace gen
 {

@@ -1,9 +1,9 @@
 // Sound synthesis: shaped noise through resonant filters for air, and
 // glottal-pulse voices through formant filters for the cries.
-#include "tools/Sounds.h"
+#include "tools/sounds/Sounds.h"
 
-#include "tools/GenMath.h"
-#include "tools/Noise.h"
+#include "tools/common/GenMath.h"
+#include "tools/common/Noise.h"
 
 #include <cmath>
 

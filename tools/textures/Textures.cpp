@@ -1,10 +1,10 @@
 // Texture painting. Noise lattices wrap with the image, so every texture
 // tiles without a seam.
-#include "tools/Textures.h"
+#include "tools/textures/Textures.h"
 
-#include "tools/Noise.h"
-#include "tools/Parallel.h"
-#include "tools/TerrainMesh.h"
+#include "tools/common/Noise.h"
+#include "tools/common/Parallel.h"
+#include "tools/canyon/TerrainMesh.h"
 
 #include <cmath>
 #include <string>

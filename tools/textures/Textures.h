@@ -4,8 +4,8 @@
 // where they are repeated. `div` divides the image sizes (quick test packs).
 #pragma once
 
-#include "tools/Canyon.h"
-#include "tools/ImageWrite.h"
+#include "tools/canyon/Canyon.h"
+#include "tools/common/ImageWrite.h"
 
 namespace gen
 {
