@@ -121,6 +121,7 @@ public:
         Tri(a, c, d, outward, paint);
     }
     const V3& Pos(int i) const { return m_M.vertices[i].pos; }
+    SPteroVertex& Vertex(int i) { return m_M.vertices[i]; }
 
     void Finish()
     {
@@ -325,8 +326,8 @@ int BoneAt(double arc, const std::vector<double>& joints, const std::vector<int>
     return bones[i];
 }
 
-// Texture layout: the wing gets the left half, planar; the rest share the right.
-const SRect RectWing = {0.004, 0.004, 0.527, 0.996};
+// Texture layout: the wing's top and underside share the left half
+// (FlattenWingUV); the rest share the right.
 const SRect RectBody = {0.535, 0.004, 0.775, 0.996};
 const SRect RectCrest = {0.785, 0.004, 0.996, 0.19};
 const SRect RectArm = {0.785, 0.2, 0.86, 0.996};
@@ -636,19 +637,26 @@ void ShapeArm(CBuilder& b, const SLimbs& l)
     const double clawLen[3] = {0.5, 0.62, 0.48};
     for (int c = 0; c < 3; ++c)
     {
+        // Each claw in its own third of the claws' patch.
+        const double w = (RectClaw.x1 - RectClaw.x0) / 3;
+        const SRect patch = {RectClaw.x0 + c * w, RectClaw.y0, RectClaw.x0 + (c + 0.8) * w, RectClaw.y1};
         V3 base = l.wrist + V3(0.18, (c - 1) * 0.12, -0.05);
         V3 d = clawDir[c];
         V3 s1 = Normalize(Cross(d, V3(0, 0, 1))), s2 = Cross(s1, d);
-        int t = b.Add(base + d * clawLen[c], bFore, PartClaw, 1, 0, RectClaw, 0.5, 1, GroupClaw, true);
-        int ring[3];
-        for (int j = 0; j < 3; ++j)
+        // A three-sided cone; the seam's corner and the tip once per side,
+        // so that the sides' u/v do not overlap.
+        int ring[4];
+        for (int j = 0; j <= 3; ++j)
         {
             double a = 2 * Pi * j / 3;
             ring[j] = b.Add(base + s1 * (0.07 * std::cos(a)) + s2 * (0.07 * std::sin(a)), bFore, PartClaw, 0, j / 3.0,
-                            RectClaw, j / 2.0, 0, GroupClaw, true);
+                            patch, j / 3.0, 0, GroupClaw, true);
         }
         for (int j = 0; j < 3; ++j)
-            b.Tri(ring[j], ring[(j + 1) % 3], t, (b.Pos(ring[j]) + b.Pos(ring[(j + 1) % 3])) * 0.5 - base);
+        {
+            int t = b.Add(base + d * clawLen[c], bFore, PartClaw, 1, (j + 0.5) / 3, patch, (j + 0.5) / 3, 1, GroupClaw, true);
+            b.Tri(ring[j], ring[j + 1], t, (b.Pos(ring[j]) + b.Pos(ring[j + 1])) * 0.5 - base);
+        }
     }
 }
 
@@ -742,10 +750,18 @@ V3 WingPoint(const SWingGrid& g, const SLimbs& l, double arc, double t, int* bon
     return p;
 }
 
-// One side (top or underside) of the main membrane; only the top is painted.
+// A membrane vertex of one side (0 the top, 1 the underside); FlattenWingUV
+// gives it its u/v.
+int AddMembraneVertex(CBuilder& b, const V3& p, int bone, int part, double s, double t, int side)
+{
+    int id = b.Add(p, bone, part, s, t, SRect{0, 0, 0, 0}, 0, 0, side == 0 ? GroupWingTop : GroupWingBottom, true);
+    b.Vertex(id).under = side == 1;
+    return id;
+}
+
+// One side (top or underside) of the main membrane.
 void ShapeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int side)
 {
-    const int group = side == 0 ? GroupWingTop : GroupWingBottom;
     const V3 out = side == 0 ? V3(0, 0, 1) : V3(0, 0, -1);
     std::vector<std::vector<int>> ids;
     for (double arc : g.cols)
@@ -756,21 +772,20 @@ void ShapeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int side)
             int bone;
             double t = static_cast<double>(r) / SWingGrid::Rows;
             V3 p = WingPoint(g, l, arc, t, &bone);
-            ids.back().push_back(b.Add(p, bone, PartMembrane, arc / g.span, t, RectWing, 0, 0, group, true));
+            ids.back().push_back(AddMembraneVertex(b, p, bone, PartMembrane, arc / g.span, t, side));
         }
     }
     for (size_t c = 0; c + 1 < g.cols.size(); ++c)
         for (int r = 0; r < SWingGrid::Rows; ++r)
-            b.Quad(ids[c][r], ids[c + 1][r], ids[c + 1][r + 1], ids[c][r + 1], out, side == 0);
-    int tipId = b.Add(l.tip, bF3, PartMembrane, 1, 0, RectWing, 0, 0, group, true);
+            b.Quad(ids[c][r], ids[c + 1][r], ids[c + 1][r + 1], ids[c][r + 1], out);
+    int tipId = AddMembraneVertex(b, l.tip, bF3, PartMembrane, 1, 0, side);
     for (int r = 0; r < SWingGrid::Rows; ++r)
-        b.Tri(ids.back()[r], tipId, ids.back()[r + 1], out, side == 0);
+        b.Tri(ids.back()[r], tipId, ids.back()[r + 1], out);
 }
 
 // One side of the small forward membrane from the shoulder to the wrist.
 void ShapeForeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int side)
 {
-    const int group = side == 0 ? GroupWingTop : GroupWingBottom;
     const V3 out = side == 0 ? V3(0, 0, 1) : V3(0, 0, -1);
     const V3 p0 = l.shoulder + V3(0.5, -0.15, 0.02), p2 = l.wrist + V3(0.28, 0.1, 0);
     const V3 p1 = Lerp(p0, p2, 0.5) + (l.elbow - Lerp(p0, p2, 0.5)) * 0.25;
@@ -789,34 +804,12 @@ void ShapeForeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int sid
             double t = r / 2.0;
             V3 p = Lerp(lead, front, t);
             p.z += 0.05 * std::sin(Pi * t);
-            fore.back().push_back(b.Add(p, bone, PartForeMembrane, u, t, RectWing, 0, 0, group, true));
+            fore.back().push_back(AddMembraneVertex(b, p, bone, PartForeMembrane, u, t, side));
         }
     }
     for (size_t c = 0; c + 1 < fore.size(); ++c)
         for (int r = 0; r < 2; ++r)
-            b.Quad(fore[c][r], fore[c + 1][r], fore[c + 1][r + 1], fore[c][r + 1], out, side == 0);
-}
-
-// The wing's planar u/v: one scale for both axes, so nothing stretches.
-void FlattenWingUV(SPteroModel& m)
-{
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (const SPteroVertex& v : m.vertices)
-        if (v.part == PartMembrane || v.part == PartForeMembrane)
-        {
-            x0 = std::min(x0, v.pos.x);
-            x1 = std::max(x1, v.pos.x);
-            y0 = std::min(y0, v.pos.y);
-            y1 = std::max(y1, v.pos.y);
-        }
-    const double w = RectWing.x1 - RectWing.x0, h = RectWing.y1 - RectWing.y0;
-    const double scale = std::min(w / (x1 - x0), h / (y1 - y0));
-    for (SPteroVertex& v : m.vertices)
-        if (v.part == PartMembrane || v.part == PartForeMembrane)
-        {
-            v.u = RectWing.x0 + (x1 - v.pos.x) * scale;
-            v.v = 1 - (RectWing.y0 + (v.pos.y - y0) * scale);
-        }
+            b.Quad(fore[c][r], fore[c + 1][r], fore[c + 1][r + 1], fore[c][r + 1], out);
 }
 }
 
