@@ -212,8 +212,12 @@ TEST(PteroModel, EverySurfaceHasTexelsOfItsOwn)
         const double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
         if (std::fabs(area) < 1e-9)
             continue;
-        for (int ty = std::max(0, static_cast<int>(std::min({y[0], y[1], y[2]}))); ty < std::min(size, static_cast<int>(std::max({y[0], y[1], y[2]})) + 1); ++ty)
-            for (int tx = std::max(0, static_cast<int>(std::min({x[0], x[1], x[2]}))); tx < std::min(size, static_cast<int>(std::max({x[0], x[1], x[2]})) + 1); ++tx)
+        const int x0 = std::max(0, static_cast<int>(std::min({x[0], x[1], x[2]})));
+        const int x1 = std::min(size - 1, static_cast<int>(std::max({x[0], x[1], x[2]})));
+        const int y0 = std::max(0, static_cast<int>(std::min({y[0], y[1], y[2]})));
+        const int y1 = std::min(size - 1, static_cast<int>(std::max({y[0], y[1], y[2]})));
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx)
             {
                 const double px = tx + 0.5, py = ty + 0.5;
                 double w[3];
