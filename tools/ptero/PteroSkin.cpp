@@ -222,7 +222,7 @@ private:
         double veins;   // vessels across the span
         uint32_t salt;
     };
-    static constexpr SMembraneLayout s_Main = {90, 0.22, 11, 0}, s_Fore = {40, -0.12, 4, 1000};
+    static constexpr SMembraneLayout s_Main = {75, 0.22, 11, 0}, s_Fore = {34, -0.12, 4, 1000};
 
     // The fibres' coordinate: its level lines leave the arm along the bone
     // and bend out toward the free edge.
@@ -296,7 +296,7 @@ private:
         const V3 thick = lit ? Rgb(0.6, 0.38, 0.25) : Rgb(0.42, 0.28, 0.19);
         V3 col = Mix3(thick, thin, SmoothStep(0.05, 0.9, fromArm));
         col = col * (1 + 0.09 * Fbm2(p.x * 0.9, p.y * 0.9, m_nSeed + 31u, 3));
-        col = col * (1 - (lit ? 0.2 : 0.13) * _Fibres(l, t, fibrePerUnit, unit));
+        col = col * (1 - (lit ? 0.26 : 0.18) * _Fibres(l, t, fibrePerUnit, unit));
         col = Mix3(col, lit ? Rgb(0.45, 0.17, 0.1) : Rgb(0.32, 0.2, 0.13),
                    (lit ? 0.7 : 0.45) * _Veins(l, t, veinPerUnit, unit));
         // Thinner, lighter skin just inside the free edge, then a dark rim.
