@@ -192,7 +192,7 @@ TEST(ShippedPack, SoundsAreCanonicalEightBitMonoWavWithoutClipping)
     };
     const SCase cases[] = {{"sound/fly8bit.wav", 0.2, 1.5},   {"sound/cry8bit1.wav", 0.4, 3},
                            {"sound/cry8bit2.wav", 0.4, 3},   {"sound/cry8bit3.wav", 0.4, 3},
-                           {"sound/wind8bit.wav", 3, 20},    {"sound/ptero8bit.wav", 0.3, 3},
+                           {"sound/wind8bit.wav", 30, 60},   {"sound/ptero8bit.wav", 0.3, 3},
                            {"sound/ptero8bit2.wav", 0.3, 3}};
     std::vector<std::string> bodies;
     for (const SCase& c : cases)

@@ -1,7 +1,8 @@
 // The generated pterodactyl (models/ptero.smd and its skin): a well-formed
 // skinned model facing +x with a sixty-unit wingspan, three tracks that
 // loop without a jump, a mesh that stays whole in every pose, and faces
-// that all face outward when CModel draws them. Poses are evaluated with
+// that all face outward when CModel draws them, and a skin in which no two
+// surfaces share texels but mirrored twins. Poses are evaluated with
 // CSequence, as the saver evaluates them.
 #include "media/MediaFiles.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <set>
 #include <strings.h>
 
@@ -154,6 +156,84 @@ TEST(PteroModel, IsAWellFormedSkinnedModelWithOneSmallTexture)
         const math::vector& a = m.positions[f.v[0]];
         EXPECT_GT(math::length(math::cross(m.positions[f.v[1]] - a, m.positions[f.v[2]] - a)), 0.0f) << "degenerate face";
     }
+}
+
+namespace
+{
+// A face's corners in u/v, rounded and sorted: the same for faces that
+// reuse one painted triangle.
+std::vector<std::pair<long, long>> UvKey(const STerrainFile& m, const STerrainFile::SFace& f)
+{
+    std::vector<std::pair<long, long>> k;
+    for (int c = 0; c < 3; ++c)
+        k.emplace_back(std::lround(m.us[f.v[c]] * 1e5), std::lround(m.vs[f.v[c]] * 1e5));
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+math::vector FaceNormal(const STerrainFile& m, const STerrainFile::SFace& f)
+{
+    const math::vector& a = m.positions[f.v[0]];
+    return math::normalize(math::cross(m.positions[f.v[1]] - a, m.positions[f.v[2]] - a));
+}
+}
+
+// Faces that share a triangle of the skin are mirror twins (the right side
+// is the left turned over y) and face the same way; every other pair of
+// faces covers different texels, the membranes' top and underside included.
+TEST(PteroModel, EverySurfaceHasTexelsOfItsOwn)
+{
+    const STerrainFile& m = Ptero().mesh;
+    std::map<std::vector<std::pair<long, long>>, int> first;  // u/v triangle -> its first face
+    int notTwins = 0;
+    for (size_t i = 0; i < m.faces.size(); ++i)
+    {
+        auto found = first.emplace(UvKey(m, m.faces[i]), static_cast<int>(i));
+        if (found.second)
+            continue;
+        math::vector a = FaceNormal(m, m.faces[found.first->second]), b = FaceNormal(m, m.faces[i]);
+        b.y = -b.y;
+        notTwins += math::dot(a, b) < 0.5f;
+    }
+    EXPECT_EQ(notTwins, 0) << "faces seen from opposite sides share texels";
+
+    // Texel centres of a 512 square skin strictly inside two painted triangles.
+    const int size = 512;
+    std::vector<int> owner(static_cast<size_t>(size) * size, -1);
+    int shared = 0;
+    for (const auto& tri : first)
+    {
+        double x[3], y[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            x[c] = tri.first[c].first * 1e-5 * size;
+            y[c] = tri.first[c].second * 1e-5 * size;
+        }
+        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (std::fabs(area) < 1e-9)
+            continue;
+        const int x0 = std::max(0, static_cast<int>(std::min({x[0], x[1], x[2]})));
+        const int x1 = std::min(size - 1, static_cast<int>(std::max({x[0], x[1], x[2]})));
+        const int y0 = std::max(0, static_cast<int>(std::min({y[0], y[1], y[2]})));
+        const int y1 = std::min(size - 1, static_cast<int>(std::max({y[0], y[1], y[2]})));
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx)
+            {
+                const double px = tx + 0.5, py = ty + 0.5;
+                double w[3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int a = (c + 1) % 3, b = (c + 2) % 3;
+                    w[c] = ((x[b] - x[a]) * (py - y[a]) - (y[b] - y[a]) * (px - x[a])) / area;
+                }
+                if (std::min({w[0], w[1], w[2]}) <= 1e-6)
+                    continue;
+                int& o = owner[static_cast<size_t>(ty) * size + tx];
+                shared += o >= 0;
+                o = tri.second;
+            }
+    }
+    EXPECT_EQ(shared, 0) << "texels painted for two surfaces";
 }
 
 TEST(PteroModel, FacesForwardWithASixtyUnitWingspan)

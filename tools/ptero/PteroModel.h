@@ -33,12 +33,15 @@ struct SPteroVertex
     int bone = 0;
     int part = PartBody;
     double p0 = 0, p1 = 0;
+    // A membrane's underside, which has texels of its own: seen from below,
+    // the skin is lit through from the sun's side.
+    bool under = false;
 };
 
 struct SPteroFace
 {
     int v[3];
-    bool paint;  // false where the face reuses a painted face's texels (mirror, underside)
+    bool paint;  // false where the face reuses a painted face's texels (the mirrored side)
 };
 
 struct SPteroBone
@@ -76,6 +79,10 @@ const int PteroTrackLength = 19;
 
 // Skeleton and mesh in the bind pose; proportions vary a little with the seed.
 SPteroModel BuildPteroShape(uint32_t seed);
+// The membranes' u/v (BuildPteroShape calls it before it mirrors the left
+// side): the top and the underside each get a copy of the left wing's
+// outline in the texture's left half.
+void FlattenWingUV(SPteroModel& model);
 // Fills model.frames: frame 0 the bind pose, then the three tracks.
 void BuildPteroMotion(SPteroModel& model, uint32_t seed);
 SPteroModel BuildPtero(uint32_t seed);

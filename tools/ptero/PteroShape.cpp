@@ -121,6 +121,7 @@ public:
         Tri(a, c, d, outward, paint);
     }
     const V3& Pos(int i) const { return m_M.vertices[i].pos; }
+    SPteroVertex& Vertex(int i) { return m_M.vertices[i]; }
 
     void Finish()
     {
@@ -325,8 +326,8 @@ int BoneAt(double arc, const std::vector<double>& joints, const std::vector<int>
     return bones[i];
 }
 
-// Texture layout: the wing gets the left half, planar; the rest share the right.
-const SRect RectWing = {0.004, 0.004, 0.527, 0.996};
+// Texture layout: the wing's top and underside share the left half
+// (FlattenWingUV); the rest share the right.
 const SRect RectBody = {0.535, 0.004, 0.775, 0.996};
 const SRect RectCrest = {0.785, 0.004, 0.996, 0.19};
 const SRect RectArm = {0.785, 0.2, 0.86, 0.996};
@@ -424,24 +425,25 @@ V3 PolylineAt(const std::vector<V3>& p, double f, int* segment)
     *segment = 0;
     return p[0];
 }
-}
 
-int PteroBone(const SPteroModel& model, const char* name)
+// Bone indices in the order AddSkeleton adds them; the left side's bones
+// from bArm on are followed by their mirrored twins.
+const int bBody = 0, bTail = 1, bNeck1 = 2, bNeck2 = 3, bHead = 4;
+const int bArm = 5, bFore = 6, bF1 = 7, bF2 = 8, bF3 = 9, bThigh = 10, bShin = 11, bFoot = 12, bWingRoot = 13;
+
+// The spine from tail tip to beak tip as a curve, with the half-width and
+// half-height along it and the arc lengths of its joints.
+struct SSpine
 {
-    for (size_t i = 0; i < model.bones.size(); ++i)
-        if (model.bones[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
+    CCurve curve, size;
+    double length, arcTail, arcNeck1, arcNeck2, arcHead;
 
-SPteroModel BuildPteroShape(uint32_t seed)
+    V3 At(double arc) const { return curve.At(curve.Param(arc)); }
+    V3 SizeAt(double arc) const { return size.At(curve.Param(arc)); }
+};
+
+SSpine MakeSpine(const SProportions& pr)
 {
-    const SProportions pr(seed);
-    SPteroModel m;
-    m.scale = PteroScale;
-    CBuilder b(m);
-
-    // ---- Spine: tail tip to beak tip, with half-width and half-height per point.
     const double beak = pr.beakLength, rise = pr.neckRise;
     struct SSpinePoint
     {
@@ -460,52 +462,70 @@ SPteroModel BuildPteroShape(uint32_t seed)
         spinePos.push_back(V3(s.x, 0, s.z));
         spineSize.push_back(V3(s.w, s.h, 0));
     }
-    CCurve spineCurve(spinePos), sizeCurve(spineSize);
-    auto spineAt = [&](double arc) { return spineCurve.At(spineCurve.Param(arc)); };
-    auto sizeAt = [&](double arc) { return sizeCurve.At(spineCurve.Param(arc)); };
-    const double spineLen = spineCurve.Length();
-    const double arcTail = spineCurve.ArcAtX(-3.0), arcNeck1 = spineCurve.ArcAtX(2.45);
-    const double arcNeck2 = spineCurve.ArcAtX(3.75), arcHead = spineCurve.ArcAtX(5.05);
+    CCurve curve(spinePos), size(spineSize);
+    return SSpine{curve, size, curve.Length(), curve.ArcAtX(-3.0), curve.ArcAtX(2.45), curve.ArcAtX(3.75),
+                  curve.ArcAtX(5.05)};
+}
 
-    // ---- Skeleton, parents first.
-    const V3 shoulder(1.45, 0.8, 0.55);
-    const V3 elbow = shoulder + Dir(-0.28, 1, 0.04) * pr.upperArm;
-    const V3 wrist = elbow + Dir(0.3, 1, 0.03) * pr.forearm;
+// The limbs' joints on the left side, the finger's segment directions and
+// the wing joints' flex axes.
+struct SLimbs
+{
+    V3 shoulder, elbow, wrist, f2, f3, tip;
+    V3 hip, knee, ankle, toe;
+    V3 fingerDir[3];
+    V3 hingeAt[3], hingeF3;
+};
+
+SLimbs PlaceLimbs(const SProportions& pr)
+{
+    SLimbs l;
+    l.shoulder = V3(1.45, 0.8, 0.55);
+    l.elbow = l.shoulder + Dir(-0.28, 1, 0.04) * pr.upperArm;
+    l.wrist = l.elbow + Dir(0.3, 1, 0.03) * pr.forearm;
     const V3 fingerDir[3] = {Dir(-0.3, 1, 0.01), Dir(-0.5, 1, 0), Dir(-0.8, 1, -0.01)};
     const double fingerShare[3] = {0.38, 0.34, 0.28};
     double yPerUnit = 0;
     for (int i = 0; i < 3; ++i)
+    {
+        l.fingerDir[i] = fingerDir[i];
         yPerUnit += fingerShare[i] * fingerDir[i].y;
-    const double finger = (pr.span / 2 - wrist.y) / yPerUnit;
-    const V3 f2 = wrist + fingerDir[0] * (finger * fingerShare[0]);
-    const V3 f3 = f2 + fingerDir[1] * (finger * fingerShare[1]);
-    const V3 tip = f3 + fingerDir[2] * (finger * fingerShare[2]);
-    const V3 hip(-2.45, 0.55, -0.3);
-    const V3 knee = hip + Dir(-1, 0.3, -0.12) * 1.8;
-    const V3 ankle = knee + Dir(-1, 0.16, -0.05) * 2.0;
-    const V3 toe = ankle + Dir(-1, 0.05, -0.3) * 0.75;
-    const V3 hingeAt[3] = {-Flat(AftOf(Dir(-0.28, 1, 0)) + AftOf(Dir(0.3, 1, 0))),
-                           -Flat(AftOf(Dir(0.3, 1, 0)) + AftOf(fingerDir[0])),
-                           -Flat(AftOf(fingerDir[0]) + AftOf(fingerDir[1]))};
-    const V3 hingeF3 = -Flat(AftOf(fingerDir[1]) + AftOf(fingerDir[2]));
+    }
+    const double finger = (pr.span / 2 - l.wrist.y) / yPerUnit;
+    l.f2 = l.wrist + fingerDir[0] * (finger * fingerShare[0]);
+    l.f3 = l.f2 + fingerDir[1] * (finger * fingerShare[1]);
+    l.tip = l.f3 + fingerDir[2] * (finger * fingerShare[2]);
+    l.hip = V3(-2.45, 0.55, -0.3);
+    l.knee = l.hip + Dir(-1, 0.3, -0.12) * 1.8;
+    l.ankle = l.knee + Dir(-1, 0.16, -0.05) * 2.0;
+    l.toe = l.ankle + Dir(-1, 0.05, -0.3) * 0.75;
+    l.hingeAt[0] = -Flat(AftOf(Dir(-0.28, 1, 0)) + AftOf(Dir(0.3, 1, 0)));
+    l.hingeAt[1] = -Flat(AftOf(Dir(0.3, 1, 0)) + AftOf(fingerDir[0]));
+    l.hingeAt[2] = -Flat(AftOf(fingerDir[0]) + AftOf(fingerDir[1]));
+    l.hingeF3 = -Flat(AftOf(fingerDir[1]) + AftOf(fingerDir[2]));
+    return l;
+}
 
-    AddBone(m, "body", nullptr, spineAt(spineCurve.ArcAtX(0.8)));
-    AddBone(m, "tail", "body", spineAt(arcTail));
-    AddBone(m, "neck1", "body", spineAt(arcNeck1));
-    AddBone(m, "neck2", "neck1", spineAt(arcNeck2));
-    AddBone(m, "head", "neck2", spineAt(arcHead));
-    AddBone(m, "l_upperarm", "body", shoulder, V3(1, 0, 0));
-    AddBone(m, "l_forearm", "l_upperarm", elbow, hingeAt[0]);
-    AddBone(m, "l_finger1", "l_forearm", wrist, hingeAt[1]);
-    AddBone(m, "l_finger2", "l_finger1", f2, hingeAt[2]);
-    AddBone(m, "l_finger3", "l_finger2", f3, hingeF3);
-    AddBone(m, "l_thigh", "body", hip);
-    AddBone(m, "l_shin", "l_thigh", knee);
-    AddBone(m, "l_foot", "l_shin", ankle);
+// The skeleton, parents first, the right side mirrored from the left.
+void AddSkeleton(SPteroModel& m, const SSpine& s, const SLimbs& l)
+{
+    AddBone(m, "body", nullptr, s.At(s.curve.ArcAtX(0.8)));
+    AddBone(m, "tail", "body", s.At(s.arcTail));
+    AddBone(m, "neck1", "body", s.At(s.arcNeck1));
+    AddBone(m, "neck2", "neck1", s.At(s.arcNeck2));
+    AddBone(m, "head", "neck2", s.At(s.arcHead));
+    AddBone(m, "l_upperarm", "body", l.shoulder, V3(1, 0, 0));
+    AddBone(m, "l_forearm", "l_upperarm", l.elbow, l.hingeAt[0]);
+    AddBone(m, "l_finger1", "l_forearm", l.wrist, l.hingeAt[1]);
+    AddBone(m, "l_finger2", "l_finger1", l.f2, l.hingeAt[2]);
+    AddBone(m, "l_finger3", "l_finger2", l.f3, l.hingeF3);
+    AddBone(m, "l_thigh", "body", l.hip);
+    AddBone(m, "l_shin", "l_thigh", l.knee);
+    AddBone(m, "l_foot", "l_shin", l.ankle);
     // The membrane next to the body turns half as far as the upper arm, so
     // that the fold at the flank is shared by two bands of the grid.
-    AddBone(m, "l_wingroot", "body", shoulder, V3(1, 0, 0));
-    const int firstLeft = 5, leftBones = static_cast<int>(m.bones.size());
+    AddBone(m, "l_wingroot", "body", l.shoulder, V3(1, 0, 0));
+    const int firstLeft = bArm, leftBones = static_cast<int>(m.bones.size());
     for (int i = firstLeft; i < leftBones; ++i)
     {
         SPteroBone r = m.bones[i];
@@ -516,269 +536,311 @@ SPteroModel BuildPteroShape(uint32_t seed)
             r.parent += leftBones - firstLeft;
         m.bones.push_back(r);
     }
-    const int bBody = 0, bTail = 1, bNeck1 = 2, bNeck2 = 3, bHead = 4;
-    const int bArm = 5, bFore = 6, bF1 = 7, bF2 = 8, bF3 = 9, bThigh = 10, bShin = 11, bFoot = 12, bWingRoot = 13;
+}
 
-    // ---- Spine loft, seam along the belly.
+// The spine loft, seam along the belly; then, for the painter, the eye on
+// the skull's side above the middle and the jaw line from below the eye to
+// the beak tip.
+void ShapeBody(CBuilder& b, SPteroModel& m, const SSpine& s)
+{
+    const std::vector<double> joints = {s.arcTail, s.arcNeck1, s.arcNeck2, s.arcHead};
+    const std::vector<int> bones = {bTail, bBody, bNeck1, bNeck2, bHead};
+    std::vector<double> st = Stations(s.length, 0.42, joints, 0.1);
+    std::vector<SRing> rings;
+    for (double a : st)
     {
-        const std::vector<double> joints = {arcTail, arcNeck1, arcNeck2, arcHead};
-        const std::vector<int> bones = {bTail, bBody, bNeck1, bNeck2, bHead};
-        std::vector<double> st = Stations(spineLen, 0.42, joints, 0.1);
-        std::vector<SRing> rings;
-        for (double a : st)
-        {
-            if (a < 0.08 || a > spineLen - 0.08)
-                continue;  // the caps close the ends
-            double t = spineCurve.Param(a);
-            V3 c = spineCurve.At(t);
-            V3 tan = Normalize(spineCurve.At(std::min(t + 0.01, spineCurve.MaxT())) - spineCurve.At(std::max(t - 0.01, 0.0)));
-            V3 side(0, 1, 0), up = Cross(tan, side);
-            V3 sz = sizeAt(a);
-            rings.push_back(SRing{c, Ellipse(c, side, up, sz.x, sz.y, 12, -Pi / 2), BoneAt(a, joints, bones), a / spineLen});
-        }
-        V3 tail = spineAt(0), nose = spineAt(spineLen);
-        Loft(b, rings, PartBody, RectBody, GroupBody, false, &tail, bTail, &nose, bHead);
-
-        // The eye: on the skull's side, above the middle; the jaw line from
-        // below the eye to the beak tip.
-        double eyeArc = spineCurve.ArcAtX(6.1);
-        V3 ec = spineAt(eyeArc), es = sizeAt(eyeArc);
-        m.eye = ec + V3(0, es.x * std::cos(0.5), es.y * std::sin(0.5));
-        m.eyeRadius = 0.17;
-        for (int i = 0; i <= 24; ++i)
-        {
-            double a = Mix(spineCurve.ArcAtX(6.5), spineLen - 0.05, i / 24.0);
-            V3 c = spineAt(a), s = sizeAt(a);
-            const double ang = -0.22;
-            m.mouthLine.push_back(c + V3(0, s.x * std::cos(ang), s.y * std::sin(ang)));
-        }
+        if (a < 0.08 || a > s.length - 0.08)
+            continue;  // the caps close the ends
+        double t = s.curve.Param(a);
+        V3 c = s.curve.At(t);
+        V3 tan = Normalize(s.curve.At(std::min(t + 0.01, s.curve.MaxT())) - s.curve.At(std::max(t - 0.01, 0.0)));
+        V3 side(0, 1, 0), up = Cross(tan, side);
+        V3 sz = s.SizeAt(a);
+        rings.push_back(SRing{c, Ellipse(c, side, up, sz.x, sz.y, 12, -Pi / 2), BoneAt(a, joints, bones), a / s.length});
     }
+    V3 tail = s.At(0), nose = s.At(s.length);
+    Loft(b, rings, PartBody, RectBody, GroupBody, false, &tail, bTail, &nose, bHead);
 
-    // ---- Crest: a thin blade rising from the skull roof, sweeping back and
-    // up over the neck and tapering to a point.
+    double eyeArc = s.curve.ArcAtX(6.1);
+    V3 ec = s.At(eyeArc), es = s.SizeAt(eyeArc);
+    m.eye = ec + V3(0, es.x * std::cos(0.5), es.y * std::sin(0.5));
+    m.eyeRadius = 0.17;
+    for (int i = 0; i <= 24; ++i)
     {
-        double skullArc = spineCurve.ArcAtX(6.5);
-        V3 top = spineAt(skullArc) + V3(0, 0, sizeAt(skullArc).y * 0.8);
-        const double len = pr.crestLength, up = std::tan(Pi * 25 / 180);
-        V3 q0 = top, q2 = top + V3(-len, 0, len * up);
-        V3 q1 = top + V3(-len * 0.5, 0, len * up * 0.35);
-        std::vector<SRing> rings;
-        const int n = 12;
-        const std::vector<double> heights = {0, 0.2, 0.8, 1, 0.8, 0.2};
-        for (int i = 0; i < n; ++i)
-        {
-            double a = (i + 0.5) / n;
-            V3 c = q0 * ((1 - a) * (1 - a)) + q1 * (2 * a * (1 - a)) + q2 * (a * a);
-            V3 tan = Normalize((q1 - q0) * (2 * (1 - a)) + (q2 - q1) * (2 * a));
-            V3 nrm = Cross(V3(0, 1, 0), tan);  // up and forward of the centre line
-            if (nrm.z < 0)
-                nrm = -nrm;
-            double h = pr.crestHeight * (0.3 + 0.7 * SmoothStep(0, 0.3, a)) * std::pow(1 - a, 0.85) + 0.03;
-            double th = 0.07 * (1 - 0.5 * a) + 0.015;
-            V3 lo = c - nrm * (h * 0.4), hi = c + nrm * (h * 0.6);
-            std::vector<V3> pts;
-            for (int j = 0; j < 6; ++j)
-            {
-                double side = j == 0 || j == 3 ? 0 : (j < 3 ? th : -th);
-                pts.push_back(Lerp(lo, hi, heights[j]) + V3(0, side, 0));
-            }
-            rings.push_back(SRing{c, pts, bHead, a});
-        }
-        V3 front = q0 + V3(0.3, 0, -0.1), back = q2 + Normalize(q2 - q1) * 0.25;
-        Loft(b, rings, PartCrest, RectCrest, GroupCrest, false, &front, bHead, &back, bHead, &heights);
+        double a = Mix(s.curve.ArcAtX(6.5), s.length - 0.05, i / 24.0);
+        V3 c = s.At(a), sz = s.SizeAt(a);
+        const double ang = -0.22;
+        m.mouthLine.push_back(c + V3(0, sz.x * std::cos(ang), sz.y * std::sin(ang)));
     }
+}
 
-    // ---- Arm chain: upper arm, forearm and the wing finger as one tube,
-    // from inside the body to the finger tip.
+// The crest: a thin blade rising from the skull roof, sweeping back and up
+// over the neck and tapering to a point.
+void ShapeCrest(CBuilder& b, const SSpine& s, const SProportions& pr)
+{
+    double skullArc = s.curve.ArcAtX(6.5);
+    V3 top = s.At(skullArc) + V3(0, 0, s.SizeAt(skullArc).y * 0.8);
+    const double len = pr.crestLength, up = std::tan(Pi * 25 / 180);
+    V3 q0 = top, q2 = top + V3(-len, 0, len * up);
+    V3 q1 = top + V3(-len * 0.5, 0, len * up * 0.35);
+    std::vector<SRing> rings;
+    const int n = 12;
+    const std::vector<double> heights = {0, 0.2, 0.8, 1, 0.8, 0.2};
+    for (int i = 0; i < n; ++i)
+    {
+        double a = (i + 0.5) / n;
+        V3 c = q0 * ((1 - a) * (1 - a)) + q1 * (2 * a * (1 - a)) + q2 * (a * a);
+        V3 tan = Normalize((q1 - q0) * (2 * (1 - a)) + (q2 - q1) * (2 * a));
+        V3 nrm = Cross(V3(0, 1, 0), tan);  // up and forward of the centre line
+        if (nrm.z < 0)
+            nrm = -nrm;
+        double h = pr.crestHeight * (0.3 + 0.7 * SmoothStep(0, 0.3, a)) * std::pow(1 - a, 0.85) + 0.03;
+        double th = 0.07 * (1 - 0.5 * a) + 0.015;
+        V3 lo = c - nrm * (h * 0.4), hi = c + nrm * (h * 0.6);
+        std::vector<V3> pts;
+        for (int j = 0; j < 6; ++j)
+        {
+            double side = j == 0 || j == 3 ? 0 : (j < 3 ? th : -th);
+            pts.push_back(Lerp(lo, hi, heights[j]) + V3(0, side, 0));
+        }
+        rings.push_back(SRing{c, pts, bHead, a});
+    }
+    V3 front = q0 + V3(0.3, 0, -0.1), back = q2 + Normalize(q2 - q1) * 0.25;
+    Loft(b, rings, PartCrest, RectCrest, GroupCrest, false, &front, bHead, &back, bHead, &heights);
+}
+
+// The arm chain: upper arm, forearm and the wing finger as one tube, from
+// inside the body to the finger tip; then three small claws at the wrist,
+// pointing forward.
+void ShapeArm(CBuilder& b, const SLimbs& l)
+{
     const V3 armIn = Dir(-0.28, 1, 0.04);
+    STube arm;
+    arm.points = {l.shoulder - armIn * 0.45, l.shoulder, l.elbow, l.wrist, l.f2, l.f3, l.tip};
+    arm.across = {0.42, 0.46, 0.33, 0.3, 0.2, 0.13, 0.02};
+    arm.up = {0.42, 0.44, 0.3, 0.27, 0.15, 0.1, 0.02};
+    arm.bones = {bArm, bArm, bFore, bF1, bF2, bF3};
+    const std::vector<double> arcs = arm.Arcs();
+    // The shoulder end, a bulge on the upper arm, the middle of the
+    // forearm, the finger near its tip, and a pair around each joint.
+    std::vector<double> st = {0, arcs[1] + 0.2, Mix(arcs[1], arcs[2], 0.5), Mix(arcs[2], arcs[3], 0.5), arcs[6] - 0.6};
+    for (int j = 2; j <= 5; ++j)
     {
-        STube arm;
-        arm.points = {shoulder - armIn * 0.45, shoulder, elbow, wrist, f2, f3, tip};
-        arm.across = {0.42, 0.46, 0.33, 0.3, 0.2, 0.13, 0.02};
-        arm.up = {0.42, 0.44, 0.3, 0.27, 0.15, 0.1, 0.02};
-        arm.bones = {bArm, bArm, bFore, bF1, bF2, bF3};
-        const std::vector<double> arcs = arm.Arcs();
-        // The shoulder end, a bulge on the upper arm, the middle of the
-        // forearm, the finger near its tip, and a pair around each joint.
-        std::vector<double> st = {0, arcs[1] + 0.2, Mix(arcs[1], arcs[2], 0.5), Mix(arcs[2], arcs[3], 0.5), arcs[6] - 0.6};
-        for (int j = 2; j <= 5; ++j)
-        {
-            st.push_back(arcs[j] - 0.15);
-            st.push_back(arcs[j] + 0.15);
-        }
-        std::sort(st.begin(), st.end());
-        V3 inner = arm.points[0] - armIn * 0.2;
-        Loft(b, arm.Rings(st, 8), PartArm, RectArm, GroupArm, true, &inner, bArm, &tip, bF3);
-
-        // Three small claws at the wrist, pointing forward.
-        const V3 clawDir[3] = {Dir(1, 0.3, -0.3), Dir(1, 0.02, -0.4), Dir(1, -0.25, -0.3)};
-        const double clawLen[3] = {0.5, 0.62, 0.48};
-        for (int c = 0; c < 3; ++c)
-        {
-            V3 base = wrist + V3(0.18, (c - 1) * 0.12, -0.05);
-            V3 d = clawDir[c];
-            V3 s1 = Normalize(Cross(d, V3(0, 0, 1))), s2 = Cross(s1, d);
-            int t = b.Add(base + d * clawLen[c], bFore, PartClaw, 1, 0, RectClaw, 0.5, 1, GroupClaw, true);
-            int ring[3];
-            for (int j = 0; j < 3; ++j)
-            {
-                double a = 2 * Pi * j / 3;
-                ring[j] = b.Add(base + s1 * (0.07 * std::cos(a)) + s2 * (0.07 * std::sin(a)), bFore, PartClaw, 0, j / 3.0,
-                                RectClaw, j / 2.0, 0, GroupClaw, true);
-            }
-            for (int j = 0; j < 3; ++j)
-                b.Tri(ring[j], ring[(j + 1) % 3], t, (b.Pos(ring[j]) + b.Pos(ring[(j + 1) % 3])) * 0.5 - base);
-        }
+        st.push_back(arcs[j] - 0.15);
+        st.push_back(arcs[j] + 0.15);
     }
+    std::sort(st.begin(), st.end());
+    V3 inner = arm.points[0] - armIn * 0.2;
+    Loft(b, arm.Rings(st, 8), PartArm, RectArm, GroupArm, true, &inner, bArm, &l.tip, bF3);
 
-    // ---- Legs, trailing behind; the foot flat and wide.
+    const V3 clawDir[3] = {Dir(1, 0.3, -0.3), Dir(1, 0.02, -0.4), Dir(1, -0.25, -0.3)};
+    const double clawLen[3] = {0.5, 0.62, 0.48};
+    for (int c = 0; c < 3; ++c)
     {
-        STube leg;
-        leg.points = {hip + V3(0.35, -0.15, 0.05), hip, knee, ankle, toe};
-        leg.across = {0.3, 0.3, 0.19, 0.15, 0.07};
-        leg.up = {0.32, 0.3, 0.18, 0.1, 0.03};
-        leg.bones = {bThigh, bThigh, bShin, bFoot};
-        const std::vector<double> arcs = leg.Arcs();
-        const std::vector<double> st = {0, arcs[1] + 0.3, Mix(arcs[1], arcs[2], 0.55), arcs[2] - 0.12, arcs[2] + 0.12,
-                                        arcs[3] - 0.1, arcs[3] + 0.1, arcs[4] - 0.3};
-        V3 inner = leg.points[0] + V3(0.15, 0, 0);
-        Loft(b, leg.Rings(st, 6), PartLeg, RectLeg, GroupLeg, true, &inner, bThigh, &toe, bFoot);
-    }
-
-    // ---- Wing membrane: columns along the arm chain from the root edge
-    // (flank and leg) to the finger tip, rows from the arm to the trailing edge.
-    {
-        SWingLayout w;
-        w.lead = {shoulder, elbow, wrist, f2, f3, tip};
-        w.leadArc = {0};
-        for (size_t i = 1; i < w.lead.size(); ++i)
-            w.leadArc.push_back(w.leadArc.back() + Length(w.lead[i] - w.lead[i - 1]));
-        // Broad near the body, narrowing to the tip.
-        const double chord[] = {0, 6.25, 3.8, 2.75, 1.5};
-        w.trail.push_back(ankle);
-        for (int j = 1; j <= 4; ++j)
+        // Each claw in its own third of the claws' patch.
+        const double w = (RectClaw.x1 - RectClaw.x0) / 3;
+        const SRect patch = {RectClaw.x0 + c * w, RectClaw.y0, RectClaw.x0 + (c + 0.8) * w, RectClaw.y1};
+        V3 base = l.wrist + V3(0.18, (c - 1) * 0.12, -0.05);
+        V3 d = clawDir[c];
+        V3 s1 = Normalize(Cross(d, V3(0, 0, 1))), s2 = Cross(s1, d);
+        // A three-sided cone; the seam's corner and the tip once per side,
+        // so that the sides' u/v do not overlap.
+        int ring[4];
+        for (int j = 0; j <= 3; ++j)
         {
-            V3 hinge = m.bones[bArm + j].hinge;
-            V3 t = w.lead[j] - hinge * chord[j];
-            t.z = w.lead[j].z - 0.2 * chord[j] / 5.0 - (j == 1 ? 0.35 : 0);
-            w.trail.push_back(t);
+            double a = 2 * Pi * j / 3;
+            ring[j] = b.Add(base + s1 * (0.07 * std::cos(a)) + s2 * (0.07 * std::sin(a)), bFore, PartClaw, 0, j / 3.0,
+                            patch, j / 3.0, 0, GroupClaw, true);
         }
-        w.trail.push_back(tip);
-        w.root = {shoulder, V3(0.1, 1.0, 0.2), V3(-1.6, 0.85, -0.08), hip + V3(0, 0.05, 0), knee, ankle};
-        w.rootBones = {bBody, bBody, bBody, bThigh, bShin, bShin};
-
-        // Column stations along the leading edge: joint columns on the flex axes.
-        std::vector<double> cols = {0};
-        const int perSegment[] = {4, 5, 4, 4, 3};
-        for (int s = 0; s < 5; ++s)
-            for (int i = 1; i <= perSegment[s]; ++i)
-            {
-                if (s == 4 && i == perSegment[s])
-                    break;  // the tip is one vertex
-                cols.push_back(Mix(w.leadArc[s], w.leadArc[s + 1], static_cast<double>(i) / perSegment[s]));
-            }
-        const double span = w.leadArc.back();
-        const std::vector<double> joints = {w.leadArc[1] + 1e-9, w.leadArc[2] + 1e-9, w.leadArc[3] + 1e-9, w.leadArc[4] + 1e-9};
-        const std::vector<int> bones = {bArm, bFore, bF1, bF2, bF3};
-        const int rows = 6;
-
-        auto point = [&](double arc, double t, int* bone) {
-            if (arc == 0)
-            {
-                int seg;
-                V3 p = PolylineAt(w.root, t, &seg);
-                // Root points follow the body in front of the hip, the leg behind it.
-                *bone = p.x > hip.x ? bBody : (p.x > knee.x ? bThigh : bShin);
-                return p;
-            }
-            *bone = arc <= cols[1] + 1e-9 ? bWingRoot : BoneAt(arc, joints, bones);
-            V3 lead = LeadAt(w, arc), trail = TrailAt(w, arc);
-            V3 p = Lerp(lead, trail, t);
-            // Near the body the grid bends to the root edge.
-            double a = std::max(0.0, 1 - arc / w.leadArc[1]);
-            a *= a;
-            int seg;
-            p += (PolylineAt(w.root, t, &seg) - Lerp(shoulder, ankle, t)) * a;
-            // A little camber, none at the root.
-            double chordLen = Length(trail - lead);
-            p.z += 0.06 * chordLen * std::sin(Pi * t) * (1 - a);
-            return p;
-        };
-
-        for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < 3; ++j)
         {
-            const int group = side == 0 ? GroupWingTop : GroupWingBottom;
-            const V3 out = side == 0 ? V3(0, 0, 1) : V3(0, 0, -1);
-            std::vector<std::vector<int>> ids;
-            auto add = [&](const V3& p, int bone, double s, double t, int part) {
-                return b.Add(p, bone, part, s, t, RectWing, 0, 0, group, true);
-            };
-            for (double arc : cols)
-            {
-                ids.emplace_back();
-                for (int r = 0; r <= rows; ++r)
-                {
-                    int bone;
-                    double t = static_cast<double>(r) / rows;
-                    V3 p = point(arc, t, &bone);
-                    ids.back().push_back(add(p, bone, arc / span, t, PartMembrane));
-                }
-            }
-            for (size_t c = 0; c + 1 < cols.size(); ++c)
-                for (int r = 0; r < rows; ++r)
-                    b.Quad(ids[c][r], ids[c + 1][r], ids[c + 1][r + 1], ids[c][r + 1], out, side == 0);
-            int tipId = add(tip, bF3, 1, 0, PartMembrane);
-            for (int r = 0; r < rows; ++r)
-                b.Tri(ids.back()[r], tipId, ids.back()[r + 1], out, side == 0);
-
-            // The small forward membrane from the shoulder to the wrist.
-            const V3 p0 = shoulder + V3(0.5, -0.15, 0.02), p2 = wrist + V3(0.28, 0.1, 0);
-            const V3 p1 = Lerp(p0, p2, 0.5) + (elbow - Lerp(p0, p2, 0.5)) * 0.25;
-            std::vector<std::vector<int>> fore;
-            for (double arc : cols)
-            {
-                if (arc > w.leadArc[2] + 1e-9)
-                    break;
-                double u = arc / w.leadArc[2];
-                V3 front = p0 * ((1 - u) * (1 - u)) + p1 * (2 * u * (1 - u)) + p2 * (u * u);
-                V3 lead = LeadAt(w, arc);
-                int bone = arc <= w.leadArc[1] + 1e-9 ? bArm : bFore;
-                fore.emplace_back();
-                for (int r = 0; r <= 2; ++r)
-                {
-                    double t = r / 2.0;
-                    V3 p = Lerp(lead, front, t);
-                    p.z += 0.05 * std::sin(Pi * t);
-                    fore.back().push_back(add(p, bone, u, t, PartForeMembrane));
-                }
-            }
-            for (size_t c = 0; c + 1 < fore.size(); ++c)
-                for (int r = 0; r < 2; ++r)
-                    b.Quad(fore[c][r], fore[c + 1][r], fore[c + 1][r + 1], fore[c][r + 1], out, side == 0);
+            int t = b.Add(base + d * clawLen[c], bFore, PartClaw, 1, (j + 0.5) / 3, patch, (j + 0.5) / 3, 1, GroupClaw, true);
+            b.Tri(ring[j], ring[j + 1], t, (b.Pos(ring[j]) + b.Pos(ring[j + 1])) * 0.5 - base);
         }
     }
+}
 
-    // The wing's planar u/v: one scale for both axes, so nothing stretches.
+// A leg, trailing behind; the foot flat and wide.
+void ShapeLeg(CBuilder& b, const SLimbs& l)
+{
+    STube leg;
+    leg.points = {l.hip + V3(0.35, -0.15, 0.05), l.hip, l.knee, l.ankle, l.toe};
+    leg.across = {0.3, 0.3, 0.19, 0.15, 0.07};
+    leg.up = {0.32, 0.3, 0.18, 0.1, 0.03};
+    leg.bones = {bThigh, bThigh, bShin, bFoot};
+    const std::vector<double> arcs = leg.Arcs();
+    const std::vector<double> st = {0, arcs[1] + 0.3, Mix(arcs[1], arcs[2], 0.55), arcs[2] - 0.12, arcs[2] + 0.12,
+                                    arcs[3] - 0.1, arcs[3] + 0.1, arcs[4] - 0.3};
+    V3 inner = leg.points[0] + V3(0.15, 0, 0);
+    Loft(b, leg.Rings(st, 6), PartLeg, RectLeg, GroupLeg, true, &inner, bThigh, &l.toe, bFoot);
+}
+
+// The wing membrane's grid: columns along the arm chain from the root edge
+// (flank and leg) to the finger tip, rows from the arm to the trailing edge.
+struct SWingGrid
+{
+    SWingLayout w;
+    std::vector<double> cols;    // arc lengths of the columns; joint columns on the flex axes
+    std::vector<double> joints;  // arc lengths of the wing joints
+    double span;
+    static const int Rows = 6;
+};
+
+SWingGrid LayOutWing(const SPteroModel& m, const SLimbs& l)
+{
+    SWingGrid g;
+    SWingLayout& w = g.w;
+    w.lead = {l.shoulder, l.elbow, l.wrist, l.f2, l.f3, l.tip};
+    w.leadArc = {0};
+    for (size_t i = 1; i < w.lead.size(); ++i)
+        w.leadArc.push_back(w.leadArc.back() + Length(w.lead[i] - w.lead[i - 1]));
+    // Broad near the body, narrowing to the tip.
+    const double chord[] = {0, 6.25, 3.8, 2.75, 1.5};
+    w.trail.push_back(l.ankle);
+    for (int j = 1; j <= 4; ++j)
     {
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-        for (const SPteroVertex& v : m.vertices)
-            if (v.part == PartMembrane || v.part == PartForeMembrane)
-            {
-                x0 = std::min(x0, v.pos.x);
-                x1 = std::max(x1, v.pos.x);
-                y0 = std::min(y0, v.pos.y);
-                y1 = std::max(y1, v.pos.y);
-            }
-        const double w = RectWing.x1 - RectWing.x0, h = RectWing.y1 - RectWing.y0;
-        const double scale = std::min(w / (x1 - x0), h / (y1 - y0));
-        for (SPteroVertex& v : m.vertices)
-            if (v.part == PartMembrane || v.part == PartForeMembrane)
-            {
-                v.u = RectWing.x0 + (x1 - v.pos.x) * scale;
-                v.v = 1 - (RectWing.y0 + (v.pos.y - y0) * scale);
-            }
+        V3 hinge = m.bones[bArm + j].hinge;
+        V3 t = w.lead[j] - hinge * chord[j];
+        t.z = w.lead[j].z - 0.2 * chord[j] / 5.0 - (j == 1 ? 0.35 : 0);
+        w.trail.push_back(t);
     }
+    w.trail.push_back(l.tip);
+    w.root = {l.shoulder, V3(0.1, 1.0, 0.2), V3(-1.6, 0.85, -0.08), l.hip + V3(0, 0.05, 0), l.knee, l.ankle};
+    w.rootBones = {bBody, bBody, bBody, bThigh, bShin, bShin};
 
+    g.cols = {0};
+    const int perSegment[] = {4, 5, 4, 4, 3};
+    for (int s = 0; s < 5; ++s)
+        for (int i = 1; i <= perSegment[s]; ++i)
+        {
+            if (s == 4 && i == perSegment[s])
+                break;  // the tip is one vertex
+            g.cols.push_back(Mix(w.leadArc[s], w.leadArc[s + 1], static_cast<double>(i) / perSegment[s]));
+        }
+    g.span = w.leadArc.back();
+    g.joints = {w.leadArc[1] + 1e-9, w.leadArc[2] + 1e-9, w.leadArc[3] + 1e-9, w.leadArc[4] + 1e-9};
+    return g;
+}
+
+// The membrane's point at an arc along the leading edge and a chord
+// fraction t, and the bone it follows.
+V3 WingPoint(const SWingGrid& g, const SLimbs& l, double arc, double t, int* bone)
+{
+    const SWingLayout& w = g.w;
+    if (arc == 0)
+    {
+        int seg;
+        V3 p = PolylineAt(w.root, t, &seg);
+        // Root points follow the body in front of the hip, the leg behind it.
+        *bone = p.x > l.hip.x ? bBody : (p.x > l.knee.x ? bThigh : bShin);
+        return p;
+    }
+    const std::vector<int> bones = {bArm, bFore, bF1, bF2, bF3};
+    *bone = arc <= g.cols[1] + 1e-9 ? bWingRoot : BoneAt(arc, g.joints, bones);
+    V3 lead = LeadAt(w, arc), trail = TrailAt(w, arc);
+    V3 p = Lerp(lead, trail, t);
+    // Near the body the grid bends to the root edge.
+    double a = std::max(0.0, 1 - arc / w.leadArc[1]);
+    a *= a;
+    int seg;
+    p += (PolylineAt(w.root, t, &seg) - Lerp(l.shoulder, l.ankle, t)) * a;
+    // A little camber, none at the root.
+    double chordLen = Length(trail - lead);
+    p.z += 0.06 * chordLen * std::sin(Pi * t) * (1 - a);
+    return p;
+}
+
+// A membrane vertex of one side (0 the top, 1 the underside); FlattenWingUV
+// gives it its u/v.
+int AddMembraneVertex(CBuilder& b, const V3& p, int bone, int part, double s, double t, int side)
+{
+    int id = b.Add(p, bone, part, s, t, SRect{0, 0, 0, 0}, 0, 0, side == 0 ? GroupWingTop : GroupWingBottom, true);
+    b.Vertex(id).under = side == 1;
+    return id;
+}
+
+// One side (top or underside) of the main membrane.
+void ShapeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int side)
+{
+    const V3 out = side == 0 ? V3(0, 0, 1) : V3(0, 0, -1);
+    std::vector<std::vector<int>> ids;
+    for (double arc : g.cols)
+    {
+        ids.emplace_back();
+        for (int r = 0; r <= SWingGrid::Rows; ++r)
+        {
+            int bone;
+            double t = static_cast<double>(r) / SWingGrid::Rows;
+            V3 p = WingPoint(g, l, arc, t, &bone);
+            ids.back().push_back(AddMembraneVertex(b, p, bone, PartMembrane, arc / g.span, t, side));
+        }
+    }
+    for (size_t c = 0; c + 1 < g.cols.size(); ++c)
+        for (int r = 0; r < SWingGrid::Rows; ++r)
+            b.Quad(ids[c][r], ids[c + 1][r], ids[c + 1][r + 1], ids[c][r + 1], out);
+    int tipId = AddMembraneVertex(b, l.tip, bF3, PartMembrane, 1, 0, side);
+    for (int r = 0; r < SWingGrid::Rows; ++r)
+        b.Tri(ids.back()[r], tipId, ids.back()[r + 1], out);
+}
+
+// One side of the small forward membrane from the shoulder to the wrist.
+void ShapeForeMembrane(CBuilder& b, const SWingGrid& g, const SLimbs& l, int side)
+{
+    const V3 out = side == 0 ? V3(0, 0, 1) : V3(0, 0, -1);
+    const V3 p0 = l.shoulder + V3(0.5, -0.15, 0.02), p2 = l.wrist + V3(0.28, 0.1, 0);
+    const V3 p1 = Lerp(p0, p2, 0.5) + (l.elbow - Lerp(p0, p2, 0.5)) * 0.25;
+    std::vector<std::vector<int>> fore;
+    for (double arc : g.cols)
+    {
+        if (arc > g.w.leadArc[2] + 1e-9)
+            break;
+        double u = arc / g.w.leadArc[2];
+        V3 front = p0 * ((1 - u) * (1 - u)) + p1 * (2 * u * (1 - u)) + p2 * (u * u);
+        V3 lead = LeadAt(g.w, arc);
+        int bone = arc <= g.w.leadArc[1] + 1e-9 ? bArm : bFore;
+        fore.emplace_back();
+        for (int r = 0; r <= 2; ++r)
+        {
+            double t = r / 2.0;
+            V3 p = Lerp(lead, front, t);
+            p.z += 0.05 * std::sin(Pi * t);
+            fore.back().push_back(AddMembraneVertex(b, p, bone, PartForeMembrane, u, t, side));
+        }
+    }
+    for (size_t c = 0; c + 1 < fore.size(); ++c)
+        for (int r = 0; r < 2; ++r)
+            b.Quad(fore[c][r], fore[c + 1][r], fore[c + 1][r + 1], fore[c][r + 1], out);
+}
+}
+
+int PteroBone(const SPteroModel& model, const char* name)
+{
+    for (size_t i = 0; i < model.bones.size(); ++i)
+        if (model.bones[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+SPteroModel BuildPteroShape(uint32_t seed)
+{
+    const SProportions pr(seed);
+    SPteroModel m;
+    m.scale = PteroScale;
+    CBuilder b(m);
+    const SSpine spine = MakeSpine(pr);
+    const SLimbs limbs = PlaceLimbs(pr);
+    AddSkeleton(m, spine, limbs);
+    ShapeBody(b, m, spine);
+    ShapeCrest(b, spine, pr);
+    ShapeArm(b, limbs);
+    ShapeLeg(b, limbs);
+    const SWingGrid wing = LayOutWing(m, limbs);
+    for (int side = 0; side < 2; ++side)
+    {
+        ShapeMembrane(b, wing, limbs, side);
+        ShapeForeMembrane(b, wing, limbs, side);
+    }
+    FlattenWingUV(m);
     b.Finish();
     return m;
 }

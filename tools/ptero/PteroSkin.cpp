@@ -2,7 +2,7 @@
 // u/v space first, so that every texel knows the body part, the bind-pose
 // point and normal it shows and the part's own coordinates; the colours are
 // then painted from those (a darker back and lighter belly by the normal,
-// veins along the membrane's columns, the crest's rim, the eye and the jaw
+// fibres and vessels on the membranes, the crest's rim, the eye and the jaw
 // line by distance on the body). Patterns therefore keep their size on the
 // surface wherever the layout packs texels more densely. Empty texels take
 // their neighbours' colours so that mipmaps do not bleed the background in.
@@ -22,6 +22,7 @@ struct STexel
     int part = -1;
     V3 pos, normal;
     double p0 = 0, p1 = 0;
+    bool under = false;
 };
 
 class CSurfaceMap
@@ -87,6 +88,7 @@ private:
                     continue;
                 STexel& t = m_Texels[static_cast<size_t>(y) * m_nSize + x];
                 t.part = a.part;
+                t.under = a.under;
                 t.pos = a.pos * wa + b.pos * wb + c.pos * wc;
                 t.normal = Normalize(a.normal * wa + b.normal * wb + c.normal * wc);
                 t.p0 = a.p0 * wa + b.p0 * wb + c.p0 * wc;
@@ -99,9 +101,6 @@ private:
 };
 
 V3 Rgb(double r, double g, double b) { return V3(r, g, b); }
-
-// 0 at a line, 1 away from it; d and width in texels.
-double Line(double d, double width) { return SmoothStep(width * 0.5, width * 0.5 + 1.0, d); }
 
 double DistanceToPolyline(const V3& p, const std::vector<V3>& line)
 {
@@ -139,8 +138,8 @@ public:
         case PartArm: return _Limb(t, p, Rgb(0.66, 0.57, 0.46), t.p0 > 0.5 ? (t.p0 - 0.5) * 0.6 : 0);
         case PartLeg: return _Limb(t, p, Rgb(0.7, 0.62, 0.5), t.p0 > 0.78 ? 0.45 : 0);
         case PartClaw: return Mix3(Rgb(0.17, 0.14, 0.12), Rgb(0.45, 0.4, 0.34), t.p0 * 0.6);
-        case PartMembrane: return _Membrane(x, y, t, p, 34);
-        case PartForeMembrane: return _Membrane(x, y, t, p, 9);
+        case PartMembrane: return _Membrane(x, y, t, p, s_Main);
+        case PartForeMembrane: return _Membrane(x, y, t, p, s_Fore);
         }
         return Rgb(0.5, 0.5, 0.5);
     }
@@ -214,24 +213,96 @@ private:
         return Mix3(c, Rgb(0.22, 0.19, 0.17), dark);
     }
 
-    // Warm brown, darker by the arm, veins running out from the arm, a
-    // lighter trailing edge.
-    V3 _Membrane(int x, int y, const STexel& t, const V3& p, int veins) const
+    // The pattern of one membrane in its own coordinates: s across the span
+    // (0 at the body), c along the chord (0 at the arm, 1 at the free edge).
+    struct SMembraneLayout
+    {
+        double fibres;  // fibres across the span
+        double sweep;   // how far out along the span a fibre reaches the free edge
+        double veins;   // vessels across the span
+        uint32_t salt;
+    };
+    static constexpr SMembraneLayout s_Main = {75, 0.22, 11, 0}, s_Fore = {34, -0.12, 4, 1000};
+
+    // The fibres' coordinate: its level lines leave the arm along the bone
+    // and bend out toward the free edge.
+    static double _Fibre(const SMembraneLayout& l, double s, double c)
+    {
+        return s - l.sweep * std::pow(std::max(c, 0.0), 0.6);
+    }
+
+    // How much of a fibre covers a point: fine lines of uneven strength and
+    // spacing that fade in and out along their length.
+    double _Fibres(const SMembraneLayout& l, const STexel& t, double perUnit, double unit) const
     {
         const double s = t.p0, c = t.p1;
-        V3 col = Mix3(Rgb(0.42, 0.27, 0.18), Rgb(0.58, 0.39, 0.25), SmoothStep(0.0, 0.25, c));
-        col = col * (1 + 0.1 * Fbm2(p.x * 0.9, p.y * 0.9, m_nSeed + 31u, 3));
-        const double grad = std::max(1e-6, m_Map.Gradient(x, y, [](const STexel& e) { return e.p0; }));
-        auto vein = [&](double freq, double wiggle, double width) {
-            double v = s * freq + wiggle * Noise2(s * 7, c * 2.2, m_nSeed + 41u);
-            double d = std::fabs(v - std::round(v)) / (freq * grad);
-            return 1 - Line(d, width);
-        };
-        double main = vein(veins, 0.18, 1.3) * (1 - SmoothStep(0.55, 0.95, c));
-        double fine = vein(veins * 2.0, 0.3, 0.8) * SmoothStep(0.3, 0.55, c) * (1 - SmoothStep(0.75, 0.97, c));
-        col = Mix3(col, Rgb(0.27, 0.16, 0.1), std::max(main * 0.55, fine * 0.3));
-        // Lighter, thinner skin toward the trailing (or front) edge.
-        col = Mix3(col, Rgb(0.8, 0.66, 0.48), SmoothStep(0.8, 1.0, c) * 0.85);
+        const uint32_t seed = m_nSeed + 53u + l.salt;
+        const double f = _Fibre(l, s, c) * l.fibres + 0.35 * Noise2(s * 9, c * 3, seed);
+        const double id = std::floor(f + 0.5);
+        const uint32_t h = Hash32(static_cast<uint32_t>(static_cast<int>(id) + 4096), 7u, 0u, seed);
+        const double strength = 0.3 + 0.7 * (h & 0xFFFF) / 65535.0;
+        const double halfWidth = 0.02 + 0.025 * ((h >> 16) & 0xFF) / 255.0;
+        const double d = std::fabs(f - id) / std::max(1e-6, l.fibres * perUnit);
+        const double along = SmoothStep(-0.35, 0.35, Noise2(id * 1.37, c * 5, seed + 1u));
+        return strength * along * (1 - SmoothStep(halfWidth, halfWidth + unit, d));
+    }
+
+    // How much of a vessel covers a point: vessels run out from the arm,
+    // wander, thin out and end at different depths; each forks once.
+    double _Veins(const SMembraneLayout& l, const STexel& t, double perUnit, double unit) const
+    {
+        const double s = t.p0, c = t.p1;
+        const uint32_t seed = m_nSeed + 41u + l.salt;
+        const double psi = (s - 0.05 * c) * l.veins + 0.35 * Noise2(s * 3, c * 1.6, seed);
+        const double scale = std::max(1e-6, l.veins * perUnit);
+        double cover = 0;
+        for (int k = -1; k <= 1; ++k)
+        {
+            const double id = std::floor(psi + 0.5) + k;
+            CRandom r(Hash32(static_cast<uint32_t>(static_cast<int>(id) + 4096), 3u, 0u, seed));
+            const double end = r.Range(0.45, 0.9), strength = r.Range(0.5, 1.0), width = r.Range(0.025, 0.045);
+            const double fork = r.Range(0.15, 0.4), forkEnd = r.Range(0.55, 0.85), side = r.Unit() < 0.5 ? -0.5 : 0.5;
+            const double taper = 1 - 0.6 * Saturate(c / end);
+            const double main = (1 - SmoothStep(end - 0.15, end, c)) * strength *
+                                (1 - SmoothStep(width * taper, width * taper + unit, std::fabs(psi - id) / scale));
+            const double offset = side * SmoothStep(fork, fork + 0.45, c);
+            const double branch = SmoothStep(fork, fork + 0.05, c) * (1 - SmoothStep(forkEnd - 0.15, forkEnd, c)) *
+                                  strength * 0.8 *
+                                  (1 - SmoothStep(width * 0.6, width * 0.6 + unit, std::fabs(psi - id - offset) / scale));
+            cover = std::max(cover, std::max(main, branch));
+        }
+        return cover;
+    }
+
+    // Skin stretched between the bones: thicker and darker by the arm, fine
+    // fibres that follow the bones, a few vessels, a thin lighter band and a
+    // dark rim at the free edge. The underside is painted as seen against
+    // the light: brighter and warmer where the skin is thin, so that the
+    // vessels and fibres stand out darker.
+    V3 _Membrane(int x, int y, const STexel& t, const V3& p, const SMembraneLayout& l) const
+    {
+        const double c = t.p1;
+        const double unit = std::max(1e-6, std::hypot(m_Map.Gradient(x, y, [](const STexel& e) { return e.pos.x; }),
+                                                      m_Map.Gradient(x, y, [](const STexel& e) { return e.pos.y; })) /
+                                               std::sqrt(2.0));
+        const double chordPerUnit = std::max(1e-6, m_Map.Gradient(x, y, [](const STexel& e) { return e.p1; }) / unit);
+        const double fibrePerUnit =
+            m_Map.Gradient(x, y, [&l](const STexel& e) { return _Fibre(l, e.p0, e.p1); }) / unit;
+        const double veinPerUnit = m_Map.Gradient(x, y, [](const STexel& e) { return e.p0; }) / unit;
+        const double fromArm = c / chordPerUnit, fromEdge = (1 - c) / chordPerUnit;
+
+        const bool lit = t.under;
+        const V3 thin = lit ? Rgb(1.0, 0.67, 0.4) : Rgb(0.6, 0.41, 0.27);
+        const V3 thick = lit ? Rgb(0.6, 0.38, 0.25) : Rgb(0.42, 0.28, 0.19);
+        V3 col = Mix3(thick, thin, SmoothStep(0.05, 0.9, fromArm));
+        col = col * (1 + 0.09 * Fbm2(p.x * 0.9, p.y * 0.9, m_nSeed + 31u, 3));
+        col = col * (1 - (lit ? 0.26 : 0.18) * _Fibres(l, t, fibrePerUnit, unit));
+        col = Mix3(col, lit ? Rgb(0.45, 0.17, 0.1) : Rgb(0.32, 0.2, 0.13),
+                   (lit ? 0.7 : 0.45) * _Veins(l, t, veinPerUnit, unit));
+        // Thinner, lighter skin just inside the free edge, then a dark rim.
+        col = Mix3(col, lit ? Rgb(1.0, 0.78, 0.52) : Rgb(0.72, 0.55, 0.38), 0.5 * SmoothStep(0.9, 0.3, fromEdge));
+        col = Mix3(col, lit ? Rgb(0.3, 0.16, 0.1) : Rgb(0.22, 0.14, 0.1),
+                   0.6 * SmoothStep(0.3, 0.1, fromEdge) + 0.4 * (1 - SmoothStep(0.08, 0.08 + 1.5 * unit, fromEdge)));
         return col;
     }
 

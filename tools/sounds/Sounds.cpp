@@ -4,6 +4,7 @@
 
 #include "tools/common/GenMath.h"
 #include "tools/common/Noise.h"
+#include "tools/sounds/WindGusts.h"
 
 #include <cmath>
 
@@ -175,29 +176,28 @@ std::vector<double> SynthCall(int variant, uint32_t seed)
 
 std::vector<double> SynthWind(uint32_t seed)
 {
-    // Gusts whose slow modulations repeat exactly with the loop; the filter's
-    // running state is cross-faded from the end into the start.
+    // Noise through two resonant bands whose pitch and loudness follow the
+    // gusts. The gusts wrap with the loop; the filters' running state is
+    // carried over by rendering a second past the loop point and fading
+    // that tail into the head (equal power: the two are unrelated noise).
     CRandom rnd(seed);
-    const double seconds = 8.0, fadeSeconds = 1.0;
-    int n = static_cast<int>(seconds * SoundRate);
-    int fade = static_cast<int>(fadeSeconds * SoundRate);
+    const CWindGusts gusts = CWindGusts::Pick(seed, WindSeconds, 24);
+    const double fadeSeconds = 1.0;
+    const int n = static_cast<int>(WindSeconds * SoundRate);
+    const int fade = static_cast<int>(fadeSeconds * SoundRate);
     std::vector<double> raw(n + fade);
     CResonator lowBand, highBand;
-    double p1 = rnd.Range(0, 2 * Pi), p2 = rnd.Range(0, 2 * Pi);
     for (int i = 0; i < n + fade; ++i)
     {
         double t = static_cast<double>(i) / SoundRate;
-        double gust = 0.55 + 0.3 * std::sin(2 * Pi * t / seconds * 2 + p1) + 0.15 * std::sin(2 * Pi * t / seconds * 5 + p2);
+        double gust = gusts.At(t);
         double noise = rnd.Range(-1, 1);
         double low = lowBand.Process(noise, 240.0 + 260.0 * gust, 2.2);
         double high = highBand.Process(noise, 1100.0 + 900.0 * gust, 4.0) * 0.25;
         raw[i] = (low + high * gust) * gust;
     }
     RemoveDc(raw);
-    std::vector<double> out(n);
-    for (int i = 0; i < n; ++i)
-        out[i] = raw[i];
-    // The tail past the loop point is faded into the head (equal power).
+    std::vector<double> out(raw.begin(), raw.begin() + n);
     for (int i = 0; i < fade; ++i)
     {
         double a = static_cast<double>(i) / fade;

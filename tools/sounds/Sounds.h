@@ -1,6 +1,6 @@
 // The pterodactyls' sounds, synthesised: a wing beat, three screeches, two
-// calls and a wind that loops without a click. Written as canonical 8-bit
-// mono PCM WAV files (44-byte header, unsigned samples).
+// calls and a wind that loops without a click or an audible repeat. Written
+// as canonical 8-bit mono PCM WAV files (44-byte header, unsigned samples).
 #pragma once
 
 #include <cstdint>
