@@ -16,7 +16,11 @@ SOAK_CYCLES     ?= 1000
 # `make soak-hours`: minutes of one running saver under Xvfb.
 SOAK_MINUTES    ?= 60
 
-.PHONY: all deps configure build build-run run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
+# The sub-makes that `cmake --build` starts inherit this: no "Entering
+# directory" and "Leaving directory" lines between the ones that matter.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps configure build build-run build-pack run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
 
 all: build
 
@@ -32,6 +36,10 @@ build: configure
 # Only what running needs: the program, its settings sheet module and the pack.
 build-run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target kestrune kestrune_sheet kestrune_media_pack
+
+# Only the media pack (and the generator that makes it), for the packages.
+build-pack: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kestrune_media_pack
 
 run: build-run
 	@bash scripts/run.sh $(BUILD) $(RUN_ARGS)
@@ -75,7 +83,8 @@ fuzz-ci: fuzz-build
 
 # The Debian packages (build-deb/kestrune_VERSION_ARCH.deb and
 # kestrune-data_VERSION_all.deb), installed under /usr; they take the Release
-# build's pack. The compiler and linker flags are the distribution's, as
+# build's pack, and nothing else of that build is made (no tests: the
+# package build has none and makes only what the packages hold). The compiler and linker flags are the distribution's, as
 # dpkg-buildflags gives them to Debian's own packages (CMake reads no
 # CPPFLAGS, so those go with the compiler flags); DEB_MAINTAINER sets the
 # Maintainer field. packaging/check-deb.sh checks them and runs lintian.
@@ -87,7 +96,13 @@ DEB_TEST_ROOT   ?= $(DEB_BUILD)/chroot
 # What the packages install (the media generator is not among them).
 DEB_TARGETS     := kestrune kestrune_sheet kestrune_man kestrune_changelog kestrune_media_pack
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=$(DEB_BUILD_MAINT_OPTIONS) dpkg-buildflags --get $(1))
-deb: build
+# CPack says "CPACK_DEBIAN_PACKAGE_DEPENDS not set, the package will have no
+# dependencies" of kestrune-data, which has none (the pack needs nothing);
+# kestrune's come per component and from dpkg-shlibdeps, and check-deb.sh
+# shows them. That line is left out; the pipe keeps cpack's status.
+deb: SHELL := /bin/bash
+deb: .SHELLFLAGS := -o pipefail -c
+deb: build-pack
 	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat \
 	  -DCMAKE_C_FLAGS="$(call deb_flags,CFLAGS) $(call deb_flags,CPPFLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$(call deb_flags,CXXFLAGS) $(call deb_flags,CPPFLAGS)" \
@@ -96,7 +111,7 @@ deb: build
 	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
 	@rm -f $(DEB_BUILD)/kestrune*.deb
-	@cd $(DEB_BUILD) && cpack -G DEB
+	@cd $(DEB_BUILD) && cpack -G DEB | { grep -v '^-- CPACK_DEBIAN_PACKAGE_DEPENDS not set' || true; }
 	@bash packaging/check-deb.sh $(DEB_BUILD)
 
 test-deb: deb

@@ -1,10 +1,12 @@
 // Decoding a 1024x1024 image (the size of a terrain shadow page) in each
 // format, and decoding plus the SOIL upload with mipmaps on the offscreen
-// context.
+// context; and how long hostile progressive JPEG files of many scans take to
+// be refused, beside the largest honest progressive file.
 #include "resources/ImageDecode.h"
 
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
+#include "support/ManyScanJpeg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,15 +15,15 @@ namespace
 constexpr int kSide = 1024;
 
 // A smooth pattern with some noise, so the files compress like real images.
-testimg::TBytes Pattern(int channels)
+testimg::TBytes Pattern(int channels, int side = kSide)
 {
-    testimg::TBytes pixels(static_cast<size_t>(kSide) * kSide * channels);
+    testimg::TBytes pixels(static_cast<size_t>(side) * side * channels);
     unsigned seed = 12345;
     for (size_t i = 0; i < pixels.size(); ++i)
     {
         seed = seed * 1103515245u + 12345u;
         size_t p = i / channels;
-        pixels[i] = static_cast<unsigned char>((p % kSide) / 8 + (p / kSide) / 8 + ((seed >> 16) & 15));
+        pixels[i] = static_cast<unsigned char>((p % side) / 8 + (p / side) / 8 + ((seed >> 16) & 15));
     }
     return pixels;
 }
@@ -67,6 +69,44 @@ void BM_DecodeAndUpload(benchmark::State& state)
     state.SetLabel("png, mipmaps");
 }
 BENCHMARK(BM_DecodeAndUpload)->Unit(benchmark::kMillisecond);
+
+// 4096 x 4096 texels, 499 scans: of one coefficient each, or refinements of
+// the whole band (Huffman; arithmetic without data and with a few bytes of
+// noise each), or arithmetic first scans of the whole band with noise; all
+// refused. And the standard progression in full colour, decoded.
+struct SManyScanCase
+{
+    const char* m_pName;
+    testimg::TBytes m_File;
+};
+
+const SManyScanCase& ManyScanCase(int kind)
+{
+    static const SManyScanCase cases[] = {
+        {"one coefficient a scan", testimg::ManyScanJpeg(4096, 498)},
+        {"huffman refinements", testimg::ManyScanJpeg(4096, 498, testimg::kScanRefineBand)},
+        {"arithmetic refinements", testimg::ManyScanJpeg(4096, 498, testimg::kScanRefineBand, true)},
+        {"arithmetic refinements, noise", testimg::ManyScanJpeg(4096, 498, testimg::kScanRefineBand, true, 8)},
+        {"arithmetic bands, noise", testimg::ManyScanJpeg(4096, 498, testimg::kScanFirstBand, true, 8)},
+        {"standard progression", testimg::Jpeg(4096, 4096, 3, Pattern(3, 4096), true, false, true)},
+        {"standard progression, arithmetic", testimg::Jpeg(4096, 4096, 3, Pattern(3, 4096), true, true, true)},
+    };
+    return cases[kind];
+}
+
+void BM_RefuseManyScans(benchmark::State& state)
+{
+    const SManyScanCase& c = ManyScanCase(static_cast<int>(state.range(0)));
+    bool ok = false;
+    for (auto _ : state)
+    {
+        SImage image;
+        ok = DecodeImage(c.m_File.data(), c.m_File.size(), image);
+        benchmark::DoNotOptimize(image.m_Pixels.data());
+    }
+    state.SetLabel(std::string(c.m_pName) + (ok ? ", decoded" : ", refused"));
+}
+BENCHMARK(BM_RefuseManyScans)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 BENCHMARK_MAIN();

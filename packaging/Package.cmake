@@ -50,8 +50,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xse
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "OpenGL screen saver: a flight along a canyon with pterodactyls
 An endless flight along a gorge of layered rock under a scrolling sky,
-with distance fog, a lens flare and a flock of pterodactyls heard through
-positional sound on the main monitor.
+with distance fog and a lens flare: the camera chases one pterodactyl
+while a flock of ten flies the gorge the other way round and passes it,
+all heard through positional sound on the main monitor.
 .
 It runs under XScreenSaver (run 'kestrune --register' once to add it to
 your own list in xscreensaver-settings), MATE's screen saver, which lists

@@ -31,6 +31,8 @@ depends=$(dpkg-deb --field "$program" Depends)
 for dependency in "kestrune-data (= $version)" libc6 libopengl0 libglx0 libopenal1 libx11-6 libgtk-3-0 libpng16-16; do
     grep -qF "$dependency" <<<"$depends" || { echo "check-deb: Depends lacks $dependency: $depends" >&2; fail=1; }
 done
+# The pack needs nothing (CPack's note that it has no dependencies is this).
+[ -z "$(dpkg-deb --field "$data" Depends)" ] || { echo "check-deb: ${data##*/} has dependencies" >&2; fail=1; }
 # The only maintainer script undoes what version 0.1.0 did to XScreenSaver's link.
 scripts=$(dpkg-deb --info "$program")
 grep -q ' postinst\b' <<<"$scripts" || { echo "check-deb: no postinst" >&2; fail=1; }
@@ -53,5 +55,5 @@ if ! lintian --display-info --fail-on error,warning "$program" "$data" 2> >(grep
     echo "check-deb: lintian reports errors or warnings" >&2
     fail=1
 fi
-[ "$fail" -eq 0 ] && echo "check-deb: ${program##*/} and ${data##*/} are complete and lintian-clean (Depends: $depends)"
+[ "$fail" -eq 0 ] && echo "check-deb: ${program##*/} and ${data##*/} are complete and lintian-clean (Depends: $depends; ${data##*/}: none)"
 exit "$fail"

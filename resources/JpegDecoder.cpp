@@ -12,12 +12,31 @@ namespace
 // each; no real image needs more than a few dozen.
 constexpr int kMaxScans = 500;
 constexpr long kMaxMemory = 256L << 20;
-// The decoding work, counted as blocks visited: each scan walks every block
-// of the components it holds, however few bytes it has. The standard
-// progressive script at 4096 x 4096 in full colour costs 3.7 M; this is a
-// little more than twice that (about half a second), so a small file of many
-// scans over a large image is refused instead of costing seconds.
-constexpr long long kMaxBlockVisits = 8ll << 20;
+// The decoding work, counted in block visits: each scan walks every block of
+// the components it holds, however few bytes it has. A DC scan costs one a
+// block. AC scans are also charged for their band, which the decoder may walk
+// coefficient by coefficient in every block: a refinement scan always does
+// (it looks for the coefficients that earlier scans made non-zero), an
+// arithmetic-coded scan may (it has no runs of empty blocks), and a Huffman
+// scan may when it codes its zeros block by block. Measured, 14 coefficients
+// of a Huffman band or 5 of an arithmetic one cost about one block visit.
+constexpr int kBandPerVisitHuffman = 14;
+constexpr int kBandPerVisitArithmetic = 5;
+// The standard progressive script at 4096 x 4096 in full colour costs 11 M
+// (25 M arithmetic-coded); this is somewhat more. A small file of many scans
+// over a large image reaches it within about a third of a second (Release,
+// one core) and is refused instead of costing seconds. (A baseline scan has
+// no band: Ss is 0.)
+constexpr long long kMaxBlockVisits = 28ll << 20;
+
+// What one block of the current scan costs, in sixteenths of a visit: a
+// fixed part, and for AC scans a part that grows with the band.
+long long ScanCostPerBlock(j_decompress_ptr d)
+{
+    const long long band = d->Ss == 0 ? 0 : d->Se - d->Ss + 1;
+    const int per = d->arith_code ? kBandPerVisitArithmetic : kBandPerVisitHuffman;
+    return 16 + band * 16 / per;
+}
 
 struct SJpegState
 {
@@ -26,7 +45,7 @@ struct SJpegState
     jpeg_progress_mgr m_Progress;
     jmp_buf m_Jump;
     int m_nCountedScan;           // the last scan whose blocks are counted
-    long long m_nBlockVisits;
+    long long m_nBlockVisits;     // in sixteenths
 };
 
 void OnError(j_common_ptr info)
@@ -48,10 +67,10 @@ void OnProgress(j_common_ptr info)
     if (d->input_scan_number == s->m_nCountedScan)
         return;
     s->m_nCountedScan = d->input_scan_number;
+    const long long perBlock = ScanCostPerBlock(d);
     for (int i = 0; i < d->comps_in_scan; ++i)
-        s->m_nBlockVisits += static_cast<long long>(d->cur_comp_info[i]->width_in_blocks) *
-                             d->cur_comp_info[i]->height_in_blocks;
-    if (s->m_nBlockVisits > kMaxBlockVisits)
+        s->m_nBlockVisits += perBlock * d->cur_comp_info[i]->width_in_blocks * d->cur_comp_info[i]->height_in_blocks;
+    if (s->m_nBlockVisits > kMaxBlockVisits * 16)
         OnError(info);
 }
 

@@ -93,6 +93,56 @@ bool ListsKestrune(const std::string& value)
     }
 }
 
+// The key of the resource whose first line is [begin, end): the word before
+// the colon, or "" when the line has none.
+std::string KeyOf(const std::string& text, size_t begin, size_t end)
+{
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    size_t key = begin;
+    while (key < end && !IsBlank(text[key]) && text[key] != ':')
+        ++key;
+    size_t colon = key;
+    while (colon < end && IsBlank(text[colon]))
+        ++colon;
+    return colon < end && text[colon] == ':' ? text.substr(begin, key - begin) : "";
+}
+
+// "selected:" is the index of the one program that "mode: one" runs, counted
+// from 0 in the programs list (the user's entries, then the system's that the
+// user's list lacks). An entry inserted first moves every program down one,
+// so the index follows: a count of 0 or more gains one. Negative or
+// unreadable values (none selected) stay as they are.
+std::string ShiftSelected(const std::string& text)
+{
+    std::string out;
+    bool continued = false;
+    for (size_t begin = 0; begin < text.size();)
+    {
+        const size_t newline = text.find('\n', begin);
+        const size_t end = newline == std::string::npos ? text.size() : newline;
+        std::string line = text.substr(begin, end - begin);
+        if (!continued && KeyOf(text, begin, end) == "selected")
+        {
+            size_t digits = line.find(':') + 1;
+            while (digits < line.size() && IsBlank(line[digits]))
+                ++digits;
+            size_t stop = digits;
+            while (stop < line.size() && line[stop] >= '0' && line[stop] <= '9')
+                ++stop;
+            size_t trail = stop;
+            while (trail < line.size() && IsBlank(line[trail]))
+                ++trail;
+            if (stop > digits && stop - digits < 10 && trail == line.size())
+                line.replace(digits, stop - digits, std::to_string(std::stoul(line.substr(digits, stop - digits)) + 1));
+        }
+        continued = Continues(text, begin, end);
+        out += line + (newline == std::string::npos ? "" : "\n");
+        begin = end + 1;
+    }
+    return out;
+}
+
 std::string HomeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -153,10 +203,13 @@ bool AddToProgramsList(const std::string& text, std::string& out)
             out = text.substr(0, end + 1) + line + text.substr(end + 1);
         else
             out = text.substr(0, colon + 1) + "\t\\\n" + line + "\t" + text.substr(colon + 1);
+        out = ShiftSelected(out);
         return true;
     }
     const std::string ending = text.empty() || text.back() == '\n' ? "" : "\n";
-    out = text + ending + "programs:\t\\\n" + line + "\n";
+    // Without a list of the user's, XScreenSaver's own list followed the
+    // entry's place: the new list puts Kestrune in front of it.
+    out = ShiftSelected(text) + ending + "programs:\t\\\n" + line + "\n";
     return true;
 }
 

@@ -11,8 +11,9 @@
 extern const char* const kProgramsEntry;
 
 // The settings text with the entry first in its "programs:" resource (or a
-// new resource at the end when there is none). The rest of the text is kept
-// byte for byte. False, and out untouched, when the list already names the
+// new resource at the end when there is none). "selected:", the index of the
+// program that "mode: one" runs, gains one so that it names the same program;
+// the rest of the text is kept byte for byte. False, and out untouched, when the list already names the
 // kestrune program (enabled or not).
 bool AddToProgramsList(const std::string& text, std::string& out);
 

@@ -4,6 +4,7 @@
 
 #include "support/GLTestContext.h"
 #include "support/ImageFiles.h"
+#include "support/ManyScanJpeg.h"
 #include "support/PeakMemory.h"
 
 #include <SOIL/SOIL.h>
@@ -156,105 +157,56 @@ TEST(ImageDecode, RefusesCraftedAndBrokenFiles)
     }
 }
 
-namespace
+// The work of a progressive JPEG is bounded, not only its scan count: scans
+// of one coefficient over 4096 x 4096 texels cost a block visit each, and a
+// refinement of the whole band (which the decoder walks in every block) about
+// five, or fourteen arithmetic-coded. Files of a few kilobytes past the bound
+// are refused, those below it and the standard progression still decode.
+TEST(ImageDecode, JpegWorkIsBounded)
 {
-// Writes bits most significant first, with the 0 byte that JPEG puts after
-// every 0xFF of entropy-coded data; Flush pads the last byte with ones.
-struct SJpegBits
-{
-    TBytes& m_Out;
-    unsigned m_nAcc = 0;
-    int m_nCount = 0;
-
-    void Put(unsigned value, int bits)
+    using testimg::ManyScanJpeg;
+    const struct
     {
-        for (int i = bits - 1; i >= 0; --i)
+        const char* m_pName;
+        TBytes m_File;
+        bool m_bDecodes;
+        int m_nMiddle = -1;  // the texel in the middle, when it is known
+    } cases[] = {
+        {"126 scans of one coefficient", ManyScanJpeg(4096, 126), false},
+        {"40 scans of one coefficient", ManyScanJpeg(4096, 40), true, 128},
+        {"25 refinements", ManyScanJpeg(4096, 25, testimg::kScanRefineBand), false},
+        {"15 refinements", ManyScanJpeg(4096, 15, testimg::kScanRefineBand), true, 128},
+        {"12 arithmetic refinements", ManyScanJpeg(4096, 12, testimg::kScanRefineBand, true, 8), false},
+        {"6 arithmetic refinements", ManyScanJpeg(4096, 6, testimg::kScanRefineBand, true, 8), true},
+        {"498 refinements", ManyScanJpeg(4096, 498, testimg::kScanRefineBand), false},
+        {"498 arithmetic refinements", ManyScanJpeg(4096, 498, testimg::kScanRefineBand, true, 8), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        EXPECT_LT(c.m_File.size(), 60000u);
+        SImage image;
+        ASSERT_EQ(Decode(c.m_File, image), c.m_bDecodes);
+        if (c.m_bDecodes)
         {
-            m_nAcc = (m_nAcc << 1) | ((value >> i) & 1);
-            if (++m_nCount == 8)
+            EXPECT_EQ(image.m_nWidth, 4096);
+            EXPECT_EQ(image.m_nChannels, 1);
+            if (c.m_nMiddle >= 0)
             {
-                m_Out.push_back(static_cast<unsigned char>(m_nAcc));
-                if (m_nAcc == 0xFF)
-                    m_Out.push_back(0);
-                m_nAcc = 0;
-                m_nCount = 0;
+                EXPECT_EQ(image.m_Pixels[4096 * 4096 / 2], c.m_nMiddle);
             }
         }
     }
-    void Flush()
-    {
-        while (m_nCount)
-            Put(1, 1);
-    }
-};
-
-// A valid progressive grey JPEG of side x side texels, all mid-grey: one DC
-// scan (one bit per block), then acScans scans of one AC coefficient each,
-// every one a few bytes of end-of-band runs over all blocks.
-TBytes ManyScanJpeg(int side, int acScans)
-{
-    TBytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
-    f.insert(f.end(), 64, 1);
-    const unsigned char s0 = static_cast<unsigned char>(side >> 8), s1 = static_cast<unsigned char>(side);
-    f.insert(f.end(), {0xFF, 0xC2, 0, 11, 8, s0, s1, s0, s1, 1, 1, 0x11, 0});
-    // DC table: one code, "0", for a difference of 0.
-    f.insert(f.end(), {0xFF, 0xC4, 0, 20, 0x00, 1});
-    f.insert(f.end(), 15, 0);
-    f.push_back(0);
-    // AC table: runs of 2^r to 2^(r+1) - 1 empty blocks, r = 0..14, as the
-    // four-bit code r.
-    f.insert(f.end(), {0xFF, 0xC4, 0, 34, 0x10, 0, 0, 0, 15});
-    f.insert(f.end(), 12, 0);
-    for (int r = 0; r < 15; ++r)
-        f.push_back(static_cast<unsigned char>(r << 4));
-
-    const long blocks = static_cast<long>(side / 8) * (side / 8);
-    f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0});
-    SJpegBits dc{f};
-    for (long i = 0; i < blocks; ++i)
-        dc.Put(0, 1);
-    dc.Flush();
-    for (int k = 1; k <= acScans; ++k)
-    {
-        f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, static_cast<unsigned char>(k), static_cast<unsigned char>(k), 0});
-        SJpegBits ac{f};
-        for (long left = blocks; left > 0;)
-        {
-            const long run = std::min(left, 32767L);
-            int r = 0;
-            while ((2L << r) <= run)
-                ++r;
-            ac.Put(static_cast<unsigned>(r), 4);
-            ac.Put(static_cast<unsigned>(run - (1L << r)), r);
-            left -= run;
-        }
-        ac.Flush();
-    }
-    f.insert(f.end(), {0xFF, 0xD9});
-    return f;
-}
-}  // namespace
-
-// The work of a progressive JPEG (scans times blocks) is bounded, not only
-// its scan count: 64 scans over 4096 x 4096 texels in about 50 KB are
-// refused, while 21 such scans and the standard progression still decode.
-TEST(ImageDecode, JpegWorkIsBounded)
-{
     SImage image;
-    const TBytes heavy = ManyScanJpeg(4096, 63);
-    EXPECT_LT(heavy.size(), 50000u);
-    EXPECT_FALSE(Decode(heavy, image));
-
-    ASSERT_TRUE(Decode(ManyScanJpeg(4096, 20), image));
-    EXPECT_EQ(image.m_nWidth, 4096);
-    EXPECT_EQ(image.m_nChannels, 1);
-    EXPECT_EQ(image.m_Pixels[4096 * 4096 / 2], 128);
 
     TBytes colour;
     for (int i = 0; i < 64 * 64; ++i)
         colour.insert(colour.end(), {200, 40, 40});
-    ASSERT_TRUE(Decode(testimg::Jpeg(64, 64, 3, colour, true), image));
-    EXPECT_NEAR(image.m_Pixels[0], 200, 8);
+    for (bool arithmetic : {false, true})
+    {
+        ASSERT_TRUE(Decode(testimg::Jpeg(64, 64, 3, colour, true, arithmetic), image)) << arithmetic;
+        EXPECT_NEAR(image.m_Pixels[0], 200, 8);
+    }
 }
 
 // Headers that promise 64 MiB of texels (or a chunk of 1.1 GB) in a few

@@ -58,8 +58,10 @@ inline TBytes Png(int width, int height, int colorType, int depth, const TBytes&
 }
 
 // channels 1 (grey) or 3 (RGB), quality 100; progressive with the standard
-// progression script when asked.
-inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels, bool progressive = false)
+// progression script when asked, arithmetic-coded when asked, with the
+// colour at full resolution (no chroma subsampling) when asked.
+inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels, bool progressive = false,
+                   bool arithmetic = false, bool fullChroma = false)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -76,6 +78,9 @@ inline TBytes Jpeg(int width, int height, int channels, const TBytes& pixels, bo
     jpeg_set_quality(&c, 100, TRUE);
     if (progressive)
         jpeg_simple_progression(&c);
+    c.arith_code = arithmetic ? TRUE : FALSE;
+    if (fullChroma)
+        c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height)
     {

@@ -67,7 +67,13 @@ TEST_F(XvfbTest, AWindowThatCannotBeSeenIsNotDrawnUntilItCanBeAgain)
     StartServer({"320x240x24"});
     auto saver = Run({"--size", "160x120"});
     ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
-    const std::string window = Lines(saver->Stderr(), kStarted)[0][3];
+    // The whole line, which may still be arriving after its first word.
+    auto started = Lines(saver->Stderr(), kStarted);
+    for (const double end = CChildProcess::Now() + 5; started.empty() && CChildProcess::Now() < end;
+         started = Lines(saver->Stderr(), kStarted))
+        saver->WaitForStderr("\x01", 0.1);
+    ASSERT_EQ(started.size(), 1u) << saver->Stderr();
+    const std::string window = started[0][3];
 
     // Covered whole by another window, then uncovered.
     {

@@ -139,3 +139,24 @@ TEST_F(XScreenSaverTest, RegisterPutsTheSaverFirstInTheUsersListAndKeepsTheSyste
     ASSERT_NE(last, std::string::npos) << log;
     EXPECT_EQ(log.compare(last, 13, "forked \"maze "), 0) << log;
 }
+
+// A user in "one saver" mode keeps the saver chosen before `--register`:
+// the daemon still starts the second program of the old list.
+TEST_F(XScreenSaverTest, RegisterKeepsTheSelectedProgram)
+{
+    std::ofstream(m_Dir.Path() + "/home/.xscreensaver")
+        << "mode: one\nselected: 1\ntimeout: 0:30:00\nfade: False\nunfade: False\nsplash: False\nlock: False\n"
+           "programs: maze -root \\n\\\n  GL: "
+        << m_Dir.Path() << "/kestrune-run -root \\n\n";
+    StartDaemon({"320x240x24"});
+    CChildProcess registered(AsNobody({"kestrune", "--register"}));
+    ASSERT_EQ(registered.Wait(10), 0) << registered.Stderr();
+    EXPECT_NE(ReadFileBytes(m_Dir.Path() + "/home/.xscreensaver").find("\nselected: 2\n"), std::string::npos);
+    Blank(1);
+    const std::string log = m_pDaemon->Stderr();
+    const size_t last = log.rfind("forked \"");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_EQ(log.compare(last, 8 + m_Dir.Path().size() + 13, "forked \"" + m_Dir.Path() + "/kestrune-run"), 0)
+        << log;
+    Deactivate(1);
+}

@@ -41,12 +41,41 @@ TEST(XScreenSaverList, TheEntryComesFirstAndEveryOtherByteStays)
         {"programs: maze -root \\n\\\n  gears -root \\n\n", "programs:\t\\\n" + kEntry + "\t maze -root \\n\\\n  gears -root \\n\n"},
         {"programs:\n", "programs:\t\\\n" + kEntry + "\t\n"},
         // No list (XScreenSaver then lists its own programs after ours), or no file.
-        {"mode: one\nselected: 3", "mode: one\nselected: 3\nprograms:\t\\\n" + kEntry + "\n"},
+        {"mode: one\nselected: 3", "mode: one\nselected: 4\nprograms:\t\\\n" + kEntry + "\n"},
         {"", "programs:\t\\\n" + kEntry + "\n"},
         // "programs" only as a key of its own, not inside another line.
         {"textProgram: programs: x\n", "textProgram: programs: x\nprograms:\t\\\n" + kEntry + "\n"},
         {"kestrune-like: 1\nprograms: \\\n  kestrune-old -root \\n\n",
          "kestrune-like: 1\nprograms: \\\n" + kEntry + "  kestrune-old -root \\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string out;
+        ASSERT_TRUE(AddToProgramsList(c.in, out)) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+// "selected:" counts into the list from 0: with Kestrune first it gains one,
+// wherever it stands, and only as a resource of its own.
+TEST(XScreenSaverList, TheSelectedProgramStaysTheSame)
+{
+    const std::string list = "programs: \\\n  maze -root \\n\\\n  molecule -root \\n\n";
+    const std::string added = "programs: \\\n" + kEntry + "  maze -root \\n\\\n  molecule -root \\n\n";
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
+        {"mode: one\nselected:\t1\n" + list, "mode: one\nselected:\t2\n" + added},
+        {list + "selected: 0 \n", added + "selected: 1 \n"},
+        {"selected: 9\nselected: 99\n" + list, "selected: 10\nselected: 100\n" + added},
+        // None selected, or not a count: left alone.
+        {"selected: -1\n" + list, "selected: -1\n" + added},
+        {"selected: one\nselected:\n" + list, "selected: one\nselected:\n" + added},
+        // Other keys, and a programs entry's continuation line.
+        {"textselected: 1\nselectedX: 1\n" + list, "textselected: 1\nselectedX: 1\n" + added},
+        {"programs: \\\n  xmatrix \\\nselected: 1 \\n\n",
+         "programs: \\\n" + kEntry + "  xmatrix \\\nselected: 1 \\n\n"},
     };
     for (const auto& c : cases)
     {
