@@ -38,7 +38,7 @@ std::vector<const SSetting*> SliderSettings()
 {
     std::vector<const SSetting*> sliders;
     for (size_t i = 0; i < g_nSettings; ++i)
-        if (g_Settings[i].m_nKind == kSettingInteger)
+        if (g_Settings[i].m_nKind != kSettingFlag)
             sliders.push_back(&g_Settings[i]);
     return sliders;
 }
@@ -204,7 +204,7 @@ void KestruneScreenSaverView::readDefaults()
         int value = TruncateTo32(defaults.integerForKey(s.m_pKey));
         // The file is the user's to edit: a volume of 1000 must not
         // become a gain of 10.
-        if (s.m_nKind == kSettingInteger)
+        if (s.m_nKind != kSettingFlag)
             value = value < s.m_nMin ? s.m_nMin : value > s.m_nMax ? s.m_nMax : value;
         settings.*(s.m_pField) = value;
     }
