@@ -5,6 +5,8 @@
 // -visual and -mono, which are accepted and change nothing.
 #include "app/Options.h"
 
+#include "daemon/IdleDelay.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -22,7 +24,7 @@ struct SParseState
     explicit SParseState(SOptions& options) : m_Options(options) {}
 
     SOptions& m_Options;
-    bool m_bModes[kModeRegister + 1] = {};
+    bool m_bModes[kModeDaemon + 1] = {};
     bool m_bFramesGiven = false;
     bool m_bSecondsGiven = false;
     double m_dSeconds = 0;
@@ -249,6 +251,7 @@ const SOptionSpec kOptions[] = {
     Mode("root", kModeRoot),
     Mode("configure", kModeConfigure),
     Mode("register", kModeRegister),
+    Mode("daemon", kModeDaemon),
     PathMode("render", kModeRender, "--render needs a file or folder name"),
     PathMode("model-sheet", kModeModelSheet, "--model-sheet needs a file name"),
     Custom("window-id", ParseWindowIdOption),
@@ -287,7 +290,7 @@ std::vector<option> GetoptTable()
     for (size_t i = 0; i < g_nSettings; ++i)
     {
         const SSetting& s = g_Settings[i];
-        table.push_back({s.m_pOption, s.m_nKind == kSettingInteger ? required_argument : no_argument, nullptr,
+        table.push_back({s.m_pOption, s.m_nKind == kSettingFlag ? no_argument : required_argument, nullptr,
                          kCodeSettingOn + static_cast<int>(i)});
         if (s.m_pNegOption)
             table.push_back({s.m_pNegOption, no_argument, nullptr, kCodeSettingOff + static_cast<int>(i)});
@@ -347,6 +350,13 @@ bool ApplySetting(size_t index, bool on, const char* arg, SParseState& state)
 {
     const SSetting& s = g_Settings[index];
     int value = on ? 1 : 0;
+    if (on && s.m_nKind == kSettingMinutes && !ParseIdleDuration(arg, value))
+    {
+        state.m_Error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected 90s, 5m or minutes, " +
+                        std::to_string(kIdleSecondsMin) + " s to " + std::to_string(kIdleSecondsMax / 60) +
+                        " minutes)";
+        return false;
+    }
     if (on && s.m_nKind == kSettingInteger && !ParseInt(arg, s.m_nMin, s.m_nMax, value))
     {
         state.m_Error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected " + std::to_string(s.m_nMin) +
@@ -362,7 +372,7 @@ bool ApplySetting(size_t index, bool on, const char* arg, SParseState& state)
 bool ResolveModes(SParseState& state)
 {
     int count = 0;
-    for (int m = 0; m <= kModeRegister; ++m)
+    for (int m = 0; m <= kModeDaemon; ++m)
         if (state.m_bModes[m] && !(m == kModeRoot && state.m_bModes[kModeWindowId]))
         {
             state.m_Options.m_nMode = static_cast<EHostMode>(m);
@@ -370,8 +380,8 @@ bool ResolveModes(SParseState& state)
         }
     if (count > 1)
     {
-        state.m_Error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure and "
-                        "--register exclude each other";
+        state.m_Error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure, "
+                        "--register and --daemon exclude each other";
         return false;
     }
     return true;
@@ -504,16 +514,28 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "                      battery)\n"
         "  --register          add Kestrune to the programs of your ~/.xscreensaver,\n"
         "                      so that xscreensaver-settings offers it\n"
+        "  --daemon            watch the session: after --idle-after without input run\n"
+        "                      the saver full screen, end it at the first input or\n"
+        "                      when the screen locks (GNOME, KDE, sway and other\n"
+        "                      wlroots compositors, X11)\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)
     {
         const SSetting& s = g_Settings[i];
-        std::string left = std::string("  --") + s.m_pOption + (s.m_nKind == kSettingInteger ? " N" : "");
+        const char* value = s.m_nKind == kSettingInteger ? " N" : s.m_nKind == kSettingMinutes ? " DURATION" : "";
+        std::string left = std::string("  --") + s.m_pOption + value;
         if (s.m_pNegOption)
             left += std::string(", --") + s.m_pNegOption;
-        left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
-        text += left + s.m_pHelp + "\n";
+        // A long option stands on a line of its own, its help below.
+        if (left.size() >= 22)
+            left += "\n";
+        left.resize(left.size() < 22 ? 22 : left.back() == '\n' ? left.size() + 22 : left.size() + 1, ' ');
+        // Further lines of the help line up under its first.
+        std::string help = s.m_pHelp;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, 22, ' ');
+        text += left + help + "\n";
     }
     text +=
         "  (--render is silent unless --sound is given; then what was heard is\n"
