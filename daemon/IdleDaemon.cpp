@@ -237,11 +237,14 @@ int CIdleDaemon::Run()
             if (wait >= 0)
                 timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
+        // A source may find the session gone while it prepares.
+        if (m_bGone)
+            timeout = 0;
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             break;
         stop = (fds[0].revents & POLLIN) != 0;
         size_t at = 2;
-        for (size_t i = 0; i < m_Sources.size() && !m_bGone; ++i)
+        for (size_t i = 0; i < m_Sources.size(); ++i)
         {
             m_Sources[i].m_pBackend->Dispatch(m_Sources[i].m_pSource, fds.data() + at, counts[i]);
             at += static_cast<size_t>(counts[i]);

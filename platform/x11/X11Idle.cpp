@@ -42,6 +42,22 @@ bool IdleMs(Display* display, unsigned long& idle)
     return ok;
 }
 
+// The server's end, seen by Xlib on any call: the source reports it instead
+// of Xlib ending the process, and the display is not used again.
+int QuietIoError(Display*)
+{
+    return 0;
+}
+
+void OnIoErrorExit(Display*, void* data)
+{
+    SSource* s = static_cast<SSource*>(data);
+    if (s->m_bGone)
+        return;
+    s->m_bGone = true;
+    s->m_Sink.Report(s->m_Sink.m_pOwner, kSessionGone, "the X server closed the connection");
+}
+
 SSessionSource* Open(int idleSeconds, const SSessionSink& sink, std::string& why)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -61,6 +77,8 @@ SSessionSource* Open(int idleSeconds, const SSessionSink& sink, std::string& why
     s->m_pDisplay = display;
     s->m_nDelayMs = static_cast<unsigned long>(idleSeconds) * 1000ul;
     s->m_Sink = sink;
+    XSetIOErrorHandler(QuietIoError);
+    XSetIOErrorExitHandler(display, OnIoErrorExit, s);
     return reinterpret_cast<SSessionSource*>(s);
 }
 
@@ -85,8 +103,8 @@ int Prepare(SSessionSource* source, pollfd* fds, int max, int& timeoutMs)
         XNextEvent(s->m_pDisplay, &event);
     }
     unsigned long idle = 0;
-    if (!IdleMs(s->m_pDisplay, idle))
-        idle = 0;
+    if (!IdleMs(s->m_pDisplay, idle) || s->m_bGone)
+        return 0;
     timeoutMs = s->m_bIdle ? kActiveCheckMs
                            : idle >= s->m_nDelayMs ? 0 : static_cast<int>(s->m_nDelayMs - idle);
     fds[0] = {ConnectionNumber(s->m_pDisplay), POLLIN, 0};
@@ -104,12 +122,11 @@ void Dispatch(SSessionSource* source, const pollfd* fds, int count)
     if (count > 0 && ((fds[0].revents & (POLLHUP | POLLERR)) ||
                       ((fds[0].revents & POLLIN) && recv(fds[0].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)))
     {
-        s->m_bGone = true;
-        s->m_Sink.Report(s->m_Sink.m_pOwner, kSessionGone, "the X server closed the connection");
+        OnIoErrorExit(s->m_pDisplay, s);
         return;
     }
     unsigned long idle = 0;
-    if (!IdleMs(s->m_pDisplay, idle))
+    if (!IdleMs(s->m_pDisplay, idle) || s->m_bGone)
         return;
     if (!s->m_bIdle && idle >= s->m_nDelayMs)
     {
