@@ -4,7 +4,8 @@
 // so the daemon watches org.gnome.Mutter.IdleMonitor; keys come through
 // mutter's remote-desktop interface (mutter-key). GNOME's screen shield
 // (org.gnome.ScreenSaver, gnome-shell's) is not there: its ActiveChanged
-// signal is sent on the bus with gdbus, as the shell would send it.
+// signal is sent on the bus with gdbus, as the shell would send it. Idle
+// inhibitors come from gnome-session, on a system bus of its own.
 #include "daemon/DaemonTest.h"
 
 #include <csignal>
@@ -31,21 +32,45 @@ protected:
         const std::string& d = m_Dir.Path();
         chmod(d.c_str(), 0755);
         const std::string bin = KestruneProgram().substr(0, KestruneProgram().rfind('/') + 1);
-        for (const char* file : {"kestrune", "media.dat", "mutter-key"})
+        for (const char* file : {"kestrune", "media.dat", "mutter-key", "session-inhibit"})
             ASSERT_EQ(std::system(("cp '" + bin + file + "' '" + d + "/'").c_str()), 0);
         m_Runtime = d + "/runtime";
         mkdir(m_Runtime.c_str(), 0700);
         ASSERT_EQ(chown(m_Runtime.c_str(), m_nUid, m_nGid), 0);
-        // The session: mutter, then the bus's address for the test, then a
-        // wait for the test's word to end it all.
-        std::ofstream(d + "/session.sh")
-            << "mutter --headless --wayland --no-x11 --virtual-monitor 640x480 --wayland-display=wayland-k "
-               ">\"$RUNTIME/mutter.log\" 2>&1 &\n"
-               "M=$!\n"
-               "while [ ! -S \"$RUNTIME/wayland-k\" ] && kill -0 $M 2>/dev/null; do sleep 0.05; done\n"
-               "echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$RUNTIME/bus\"\n"
-               "while [ ! -e \"$RUNTIME/stop\" ] && kill -0 $M 2>/dev/null; do sleep 0.1; done\n"
-               "kill $M 2>/dev/null; wait\n";
+    }
+    // The session: mutter (and, with sessionManager, gnome-session on a
+    // system bus of the session's own, with an empty session of its own),
+    // then the bus's address for the test, then a wait for the test's word
+    // to end it all.
+    void StartSession(bool sessionManager = false)
+    {
+        const std::string& d = m_Dir.Path();
+        std::ofstream script(d + "/session.sh");
+        script << "mutter --headless --wayland --no-x11 --virtual-monitor 640x480 --wayland-display=wayland-k "
+                  ">\"$RUNTIME/mutter.log\" 2>&1 &\n"
+                  "M=$!\n"
+                  "while [ ! -S \"$RUNTIME/wayland-k\" ] && kill -0 $M 2>/dev/null; do sleep 0.05; done\n";
+        if (sessionManager)
+        {
+            mkdir((d + "/data").c_str(), 0755);
+            mkdir((d + "/data/gnome-session").c_str(), 0755);
+            mkdir((d + "/data/gnome-session/sessions").c_str(), 0755);
+            std::ofstream(d + "/data/gnome-session/sessions/kestrune-test.session")
+                << "[GNOME Session]\nName=Test\nRequiredComponents=\n";
+            script << "dbus-daemon --session --address=\"unix:path=$RUNTIME/system-bus\" --fork --print-pid "
+                      ">\"$RUNTIME/system-bus.pid\"\n"
+                      "DBUS_SYSTEM_BUS_ADDRESS=\"unix:path=$RUNTIME/system-bus\" XDG_CONFIG_DIRS="
+                   << d << "/data XDG_DATA_DIRS=" << d
+                   << "/data:/usr/share /usr/libexec/gnome-session-binary --builtin --session=kestrune-test "
+                           ">\"$RUNTIME/gnome-session.log\" 2>&1 &\n"
+                           "G=$!\n"
+                           "until gdbus introspect --session --dest org.gnome.SessionManager "
+                           "--object-path /org/gnome/SessionManager >/dev/null 2>&1; do sleep 0.1; done\n";
+        }
+        script << "echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$RUNTIME/bus\"\n"
+                  "while [ ! -e \"$RUNTIME/stop\" ] && kill -0 $M 2>/dev/null; do sleep 0.1; done\n"
+                  "kill $M $G $(cat \"$RUNTIME/system-bus.pid\" 2>/dev/null) 2>/dev/null; wait\n";
+        script.close();
         m_pSession.reset(new CChildProcess(AsNobody({"dbus-run-session", "--", "sh", d + "/session.sh"})));
         const double end = CChildProcess::Now() + 20;
         while (m_Bus.empty() && CChildProcess::Now() < end && m_pSession->Running())
@@ -109,6 +134,7 @@ protected:
 
 TEST_F(GnomeDaemonTest, TheIdleMonitorStartsTheSaverAKeyEndsItAndTheShieldTakesOver)
 {
+    StartSession();
     std::unique_ptr<CChildProcess> daemon = GnomeDaemon();
     ASSERT_TRUE(daemon->WaitForStderr("view 0 started", 20)) << daemon->Stderr() << MutterLog();
     EXPECT_NE(daemon->Stderr().find("daemon: watching org.gnome.Mutter.IdleMonitor"), std::string::npos);
@@ -135,10 +161,29 @@ TEST_F(GnomeDaemonTest, TheIdleMonitorStartsTheSaverAKeyEndsItAndTheShieldTakesO
 // Mutter going away ends the daemon and its saver, with status 0.
 TEST_F(GnomeDaemonTest, TheCompositorGoingAwayEndsTheDaemon)
 {
+    StartSession();
     std::unique_ptr<CChildProcess> daemon = GnomeDaemon();
     ASSERT_TRUE(daemon->WaitForStderr("view 0 started", 20)) << daemon->Stderr() << MutterLog();
     std::ofstream(m_Runtime + "/stop").flush();
     EXPECT_EQ(daemon->Wait(10), 0) << daemon->Stderr();
     EXPECT_NE(daemon->Stderr().find("the idle daemon ends"), std::string::npos) << daemon->Stderr();
     EXPECT_EQ(Count(daemon->Stderr(), "view 0 stopped"), 1) << daemon->Stderr();
+}
+
+// gnome-session's idle inhibitor silences mutter's idle watch until it
+// goes; the watch then fires, as the session has long been idle.
+TEST_F(GnomeDaemonTest, GnomeSessionsInhibitorHoldsTheSaverOff)
+{
+    if (!Installed("/usr/libexec/gnome-session-binary"))
+        GTEST_SKIP() << "gnome-session-binary is not installed";
+    StartSession(true);
+    CChildProcess inhibitor(AsNobody({m_Dir.Path() + "/session-inhibit"}));
+    ASSERT_TRUE(inhibitor.WaitForStdout("inhibited", 10)) << inhibitor.Stderr();
+    // gnome-session tells mutter of the inhibitor a moment later.
+    usleep(500 * 1000);
+    std::unique_ptr<CChildProcess> daemon = GnomeDaemon();
+    EXPECT_FALSE(daemon->WaitForStderr("daemon: saver started", 4)) << daemon->Stderr();
+    inhibitor.Signal(SIGTERM);
+    inhibitor.Wait(5);
+    EXPECT_TRUE(daemon->WaitForStderr("view 0 started", 10)) << daemon->Stderr();
 }
