@@ -11,8 +11,14 @@ CWaylandIdleClient::~CWaylandIdleClient()
         return;
     if (m_bReading)
         wl_display_cancel_read(m_pDisplay);
-    // The protocol objects go with the connection; the compositor drops
-    // the client's watches when it disconnects.
+    // The compositor drops the client's watches when it disconnects; the
+    // proxies are ours to free.
+    if (m_pGlobal)
+        wl_proxy_destroy(static_cast<wl_proxy*>(m_pGlobal));
+    if (m_pSeat)
+        wl_seat_destroy(m_pSeat);
+    if (m_pRegistry)
+        wl_registry_destroy(m_pRegistry);
     wl_display_disconnect(m_pDisplay);
 }
 

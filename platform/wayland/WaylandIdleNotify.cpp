@@ -54,7 +54,9 @@ SSessionSource* Open(int idleSeconds, const SSessionSink& sink, std::string& why
 
 void Close(SSessionSource* source)
 {
-    delete Of(source);
+    SSource* s = Of(source);
+    ext_idle_notification_v1_destroy(s->m_pNotification);
+    delete s;
 }
 
 int Prepare(SSessionSource* source, pollfd* fds, int max, int&)

@@ -53,7 +53,9 @@ SSessionSource* Open(int idleSeconds, const SSessionSink& sink, std::string& why
 
 void Close(SSessionSource* source)
 {
-    delete Of(source);
+    SSource* s = Of(source);
+    org_kde_kwin_idle_timeout_release(s->m_pTimeout);
+    delete s;
 }
 
 int Prepare(SSessionSource* source, pollfd* fds, int max, int&)

@@ -33,7 +33,8 @@ int main()
         return 1;
     }
     static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
-    wl_registry_add_listener(wl_display_get_registry(display), &listener, nullptr);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, nullptr);
     wl_display_roundtrip(display);
     if (!g_pSeat || !g_pIdle)
     {
@@ -43,6 +44,10 @@ int main()
     org_kde_kwin_idle_timeout* timeout = org_kde_kwin_idle_get_idle_timeout(g_pIdle, g_pSeat, 60000);
     org_kde_kwin_idle_timeout_simulate_user_activity(timeout);
     const bool ok = wl_display_roundtrip(display) >= 0;
+    org_kde_kwin_idle_timeout_release(timeout);
+    org_kde_kwin_idle_destroy(g_pIdle);
+    wl_seat_destroy(g_pSeat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return ok ? 0 : 1;
 }
