@@ -5,6 +5,8 @@
 #include "x11/XvfbServer.h"
 
 #include <csignal>
+#include <fstream>
+#include <regex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,4 +86,36 @@ TEST_F(X11DaemonTest, WithXScreenSaverRunningTheDaemonLeaves)
               std::string::npos)
         << daemon->Stderr();
     EXPECT_EQ(daemon->Stderr().find("daemon: watching"), std::string::npos);
+}
+
+// A saver that cannot start, or that crashes, is told once; after the next
+// input and idle the daemon tries again.
+TEST_F(X11DaemonTest, ASaverThatFailsOrCrashesIsToldAndTheNextIdleTriesAgain)
+{
+    // The pack is there when the daemon starts and gone when its saver does.
+    const std::string pack = m_Dir.Path() + "/gone.dat";
+    std::ofstream(pack).flush();
+    std::unique_ptr<CChildProcess> failing =
+        Kestrune({"--daemon", "--idle-after", "2s", "--no-sound", "--pack", pack}, Session());
+    ASSERT_TRUE(failing->WaitForStderr("daemon: watching", 10)) << failing->Stderr();
+    unlink(pack.c_str());
+    ASSERT_TRUE(failing->WaitForStderr("the next idle tries again", 15)) << failing->Stderr();
+    EXPECT_NE(failing->Stderr().find("kestrune: the saver ended with status 1; the next idle tries again\n"),
+              std::string::npos)
+        << failing->Stderr();
+    EXPECT_TRUE(failing->Running());
+    failing->Signal(SIGTERM);
+    EXPECT_EQ(failing->Wait(10), 0);
+
+    std::unique_ptr<CChildProcess> daemon = Daemon(Session(), "1s");
+    ASSERT_TRUE(daemon->WaitForStderr("view 0 started", 15)) << daemon->Stderr();
+    const std::smatch started = Lines(daemon->Stderr(), std::regex("saver started \\(pid (\\d+)\\)")).at(0);
+    kill(std::stoi(started[1]), SIGSEGV);
+    ASSERT_TRUE(daemon->WaitForStderr("the next idle tries again", 5)) << daemon->Stderr();
+    EXPECT_NE(daemon->Stderr().find("kestrune: the saver was killed by signal 11 (Segmentation fault)"),
+              std::string::npos)
+        << daemon->Stderr();
+    CChildProcess motion({"xdotool", "mousemove", "50", "50"}, Session());
+    ASSERT_EQ(motion.Wait(10), 0);
+    EXPECT_TRUE(WaitForCount(*daemon, "view 0 started", 2, 10)) << daemon->Stderr();
 }
