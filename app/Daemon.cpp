@@ -42,16 +42,21 @@ SCONFIG StoredSettings()
     return config;
 }
 
+// A Wayland session is watched through the compositor, never through
+// XWayland's X server, which sees only the input of X clients (and which
+// GNOME would start on the first connection just for the asking).
 std::vector<const SSessionBackend*> SessionBackends(const SOptions& options)
 {
     std::vector<const SSessionBackend*> backends;
-    if (options.m_bWayland || Env("WAYLAND_DISPLAY") || Env("WAYLAND_SOCKET"))
+    const bool wayland = options.m_bWayland || Env("WAYLAND_DISPLAY") || Env("WAYLAND_SOCKET");
+    if (wayland)
     {
         backends.push_back(WaylandIdleNotifyBackend());
         backends.push_back(WaylandKdeIdleBackend());
     }
     backends.push_back(MutterIdleBackend());
-    backends.push_back(X11IdleBackend());
+    if (!wayland)
+        backends.push_back(X11IdleBackend());
     backends.push_back(SessionLocksBackend());
     return backends;
 }

@@ -92,7 +92,25 @@ GVariant* Call(GDBusConnection* bus, const char* name, const char* path, const c
     return reply;
 }
 
-// This process's session object of logind: by pid, else by XDG_SESSION_ID.
+// The id of logind's "auto" session: the caller's, or for a process outside
+// any session (a systemd user service) the user's graphical one.
+std::string AutoSessionId(GDBusConnection* system)
+{
+    GVariant* reply = Call(system, "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                           "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.freedesktop.login1.Session", "Id"), "(v)");
+    if (!reply)
+        return "";
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const std::string id = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return id;
+}
+
+// This process's session object of logind, by its real path (the signals
+// come from there): by pid, else by XDG_SESSION_ID, else logind's "auto".
 std::string LogindSessionPath(GDBusConnection* system)
 {
     GVariant* reply = Call(system, "org.freedesktop.login1", "/org/freedesktop/login1",
@@ -100,11 +118,12 @@ std::string LogindSessionPath(GDBusConnection* system)
                            g_variant_new("(u)", static_cast<guint32>(getpid())), "(o)");
     if (!reply)
     {
-        const char* id = std::getenv("XDG_SESSION_ID");
-        if (!id || !*id)
+        const char* env = std::getenv("XDG_SESSION_ID");
+        const std::string id = env && *env ? std::string(env) : AutoSessionId(system);
+        if (id.empty())
             return "";
         reply = Call(system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                     "GetSession", g_variant_new("(s)", id), "(o)");
+                     "GetSession", g_variant_new("(s)", id.c_str()), "(o)");
         if (!reply)
             return "";
     }
