@@ -110,9 +110,11 @@ TEST_F(X11DaemonTest, ASaverThatFailsOrCrashesIsToldAndTheNextIdleTriesAgain)
     std::unique_ptr<CChildProcess> daemon = Daemon(Session(), "1s");
     ASSERT_TRUE(daemon->WaitForStderr("view 0 started", 15)) << daemon->Stderr();
     const std::smatch started = Lines(daemon->Stderr(), std::regex("saver started \\(pid (\\d+)\\)")).at(0);
-    kill(std::stoi(started[1]), SIGSEGV);
+    // As the kernel ends a process that runs out of memory (a fault would
+    // be caught by the sanitizers' own handler there).
+    kill(std::stoi(started[1]), SIGKILL);
     ASSERT_TRUE(daemon->WaitForStderr("the next idle tries again", 5)) << daemon->Stderr();
-    EXPECT_NE(daemon->Stderr().find("kestrune: the saver was killed by signal 11 (Segmentation fault)"),
+    EXPECT_NE(daemon->Stderr().find("kestrune: the saver was killed by signal 9 (Killed)"),
               std::string::npos)
         << daemon->Stderr();
     CChildProcess motion({"xdotool", "mousemove", "50", "50"}, Session());
