@@ -54,10 +54,16 @@ std::vector<const SSessionBackend*> SessionBackends(const SOptions& options)
         backends.push_back(WaylandIdleNotifyBackend());
         backends.push_back(WaylandKdeIdleBackend());
     }
-    backends.push_back(MutterIdleBackend());
+    std::string error;
+    const SDBusBackends* dbus = LoadDBusBackends(error);
+    if (!dbus)
+        std::fprintf(stderr, "kestrune: %s; the daemon watches without D-Bus\n", error.c_str());
+    if (dbus)
+        backends.push_back(dbus->m_pMutterIdle);
     if (!wayland)
         backends.push_back(X11IdleBackend());
-    backends.push_back(SessionLocksBackend());
+    if (dbus)
+        backends.push_back(dbus->m_pSessionLocks);
     return backends;
 }
 }  // namespace

@@ -13,6 +13,7 @@ has() {  # package, path pattern
     grep -q " $2\( \|$\)" <<<"$(dpkg-deb --contents "$1")" || { echo "check-deb: ${1##*/} lacks $2" >&2; fail=1; }
 }
 for path in ./usr/libexec/xscreensaver/kestrune ./usr/bin/kestrune './usr/lib/[^ ]*/kestrune/kestrune-sheet.so' \
+            './usr/lib/[^ ]*/kestrune/kestrune-dbus.so' \
             ./usr/share/xscreensaver/config/kestrune.xml ./usr/share/applications/screensavers/kestrune.desktop \
             ./usr/share/man/man6/kestrune.6x.gz ./usr/share/doc/kestrune/copyright ./usr/share/doc/kestrune/changelog.gz \
             ./usr/lib/systemd/user/kestrune-daemon.service; do

@@ -32,7 +32,7 @@ protected:
         const std::string& d = m_Dir.Path();
         chmod(d.c_str(), 0755);
         const std::string bin = KestruneProgram().substr(0, KestruneProgram().rfind('/') + 1);
-        for (const char* file : {"kestrune", "media.dat", "mutter-key", "session-inhibit"})
+        for (const char* file : {"kestrune", "kestrune-dbus.so", "media.dat", "mutter-key", "session-inhibit"})
             ASSERT_EQ(std::system(("cp '" + bin + file + "' '" + d + "/'").c_str()), 0);
         m_Runtime = d + "/runtime";
         mkdir(m_Runtime.c_str(), 0700);
