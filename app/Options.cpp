@@ -104,7 +104,7 @@ enum EOptionKind
 
 // One option of the command line. Bad values read "bad <m_pWhat> '<arg>'
 // (<m_pExpected>)".
-struct SOptionSpec
+struct SOptionEntry
 {
     const char* m_pName;
     EOptionKind m_nKind;
@@ -125,87 +125,87 @@ struct SOptionSpec
     bool (*m_pParse)(const char* arg, SParseState& state) = nullptr;
 };
 
-SOptionSpec Plain(const char* name, EOptionKind kind, bool argument = false)
+SOptionEntry Plain(const char* name, EOptionKind kind, bool argument = false)
 {
-    SOptionSpec spec{};
-    spec.m_pName = name;
-    spec.m_nKind = kind;
-    spec.m_bArgument = argument;
-    return spec;
+    SOptionEntry entry{};
+    entry.m_pName = name;
+    entry.m_nKind = kind;
+    entry.m_bArgument = argument;
+    return entry;
 }
 
-SOptionSpec Mode(const char* name, EHostMode mode)
+SOptionEntry Mode(const char* name, EHostMode mode)
 {
-    SOptionSpec spec = Plain(name, kKindMode);
-    spec.m_nMode = mode;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindMode);
+    entry.m_nMode = mode;
+    return entry;
 }
 
-SOptionSpec PathMode(const char* name, EHostMode mode, const char* empty)
+SOptionEntry PathMode(const char* name, EHostMode mode, const char* empty)
 {
-    SOptionSpec spec = Plain(name, kKindMode, true);
-    spec.m_nMode = mode;
-    spec.m_pText = &SOptions::m_RenderPath;
-    spec.m_pEmpty = empty;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindMode, true);
+    entry.m_nMode = mode;
+    entry.m_pText = &SOptions::m_RenderPath;
+    entry.m_pEmpty = empty;
+    return entry;
 }
 
-SOptionSpec Switch(const char* name, bool SOptions::*field)
+SOptionEntry Switch(const char* name, bool SOptions::*field)
 {
-    SOptionSpec spec = Plain(name, kKindSwitch);
-    spec.m_pBool = field;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindSwitch);
+    entry.m_pBool = field;
+    return entry;
 }
 
-SOptionSpec Choice(const char* name, int SOptions::*field, int value)
+SOptionEntry Choice(const char* name, int SOptions::*field, int value)
 {
-    SOptionSpec spec = Plain(name, kKindChoice);
-    spec.m_pInt = field;
-    spec.m_nMin = value;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindChoice);
+    entry.m_pInt = field;
+    entry.m_nMin = value;
+    return entry;
 }
 
-SOptionSpec Text(const char* name, std::string SOptions::*field, const char* empty = nullptr)
+SOptionEntry Text(const char* name, std::string SOptions::*field, const char* empty = nullptr)
 {
-    SOptionSpec spec = Plain(name, kKindText, true);
-    spec.m_pText = field;
-    spec.m_pEmpty = empty;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindText, true);
+    entry.m_pText = field;
+    entry.m_pEmpty = empty;
+    return entry;
 }
 
-SOptionSpec Integer(const char* name, int SOptions::*field, long min, long max, const char* what,
+SOptionEntry Integer(const char* name, int SOptions::*field, long min, long max, const char* what,
                     const char* expected)
 {
-    SOptionSpec spec = Plain(name, kKindInteger, true);
-    spec.m_pInt = field;
-    spec.m_nMin = min;
-    spec.m_nMax = max;
-    spec.m_pWhat = what;
-    spec.m_pExpected = expected;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindInteger, true);
+    entry.m_pInt = field;
+    entry.m_nMin = min;
+    entry.m_nMax = max;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
 }
 
-SOptionSpec Real(const char* name, double SOptions::*field, double min, double max, bool aboveMin,
+SOptionEntry Real(const char* name, double SOptions::*field, double min, double max, bool aboveMin,
                  const char* what, const char* expected)
 {
-    SOptionSpec spec = Plain(name, kKindReal, true);
-    spec.m_pReal = field;
-    spec.m_dMin = min;
-    spec.m_dMax = max;
-    spec.m_bAboveMin = aboveMin;
-    spec.m_pWhat = what;
-    spec.m_pExpected = expected;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindReal, true);
+    entry.m_pReal = field;
+    entry.m_dMin = min;
+    entry.m_dMax = max;
+    entry.m_bAboveMin = aboveMin;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
 }
 
-SOptionSpec Custom(const char* name, bool (*parse)(const char*, SParseState&), const char* what = nullptr,
+SOptionEntry Custom(const char* name, bool (*parse)(const char*, SParseState&), const char* what = nullptr,
                    const char* expected = nullptr)
 {
-    SOptionSpec spec = Plain(name, kKindCustom, true);
-    spec.m_pParse = parse;
-    spec.m_pWhat = what;
-    spec.m_pExpected = expected;
-    return spec;
+    SOptionEntry entry = Plain(name, kKindCustom, true);
+    entry.m_pParse = parse;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
 }
 
 bool ParseWindowIdOption(const char* arg, SParseState& state)
@@ -243,7 +243,7 @@ bool ParseSecondsOption(const char* arg, SParseState& state)
     return ParseDouble(arg, 0.0, 86400.0, state.m_dSeconds) && state.m_dSeconds > 0;
 }
 
-const SOptionSpec kOptions[] = {
+const SOptionEntry kOptions[] = {
     Plain("help", kKindHelp),
     Plain("version", kKindVersion),
     Mode("window", kModeWindow),
@@ -300,48 +300,48 @@ std::vector<option> GetoptTable()
 }
 
 // Applies one fixed option; false with the message in state.m_Error.
-bool ApplyOption(const SOptionSpec& spec, const char* arg, SParseState& state)
+bool ApplyOption(const SOptionEntry& entry, const char* arg, SParseState& state)
 {
     SOptions& options = state.m_Options;
     bool ok = true;
-    switch (spec.m_nKind)
+    switch (entry.m_nKind)
     {
     case kKindHelp:
     case kKindVersion:
     case kKindNothing:
         break;
     case kKindMode:
-        state.m_bModes[spec.m_nMode] = true;
-        if (spec.m_pText)
-            options.*spec.m_pText = arg;
+        state.m_bModes[entry.m_nMode] = true;
+        if (entry.m_pText)
+            options.*entry.m_pText = arg;
         break;
     case kKindSwitch:
-        options.*spec.m_pBool = true;
+        options.*entry.m_pBool = true;
         break;
     case kKindChoice:
-        options.*spec.m_pInt = static_cast<int>(spec.m_nMin);
+        options.*entry.m_pInt = static_cast<int>(entry.m_nMin);
         break;
     case kKindText:
-        options.*spec.m_pText = arg;
+        options.*entry.m_pText = arg;
         break;
     case kKindInteger:
-        ok = ParseInt(arg, spec.m_nMin, spec.m_nMax, options.*spec.m_pInt);
+        ok = ParseInt(arg, entry.m_nMin, entry.m_nMax, options.*entry.m_pInt);
         break;
     case kKindReal:
-        ok = ParseDouble(arg, spec.m_dMin, spec.m_dMax, options.*spec.m_pReal) &&
-             !(spec.m_bAboveMin && options.*spec.m_pReal <= spec.m_dMin);
+        ok = ParseDouble(arg, entry.m_dMin, entry.m_dMax, options.*entry.m_pReal) &&
+             !(entry.m_bAboveMin && options.*entry.m_pReal <= entry.m_dMin);
         break;
     case kKindCustom:
-        ok = spec.m_pParse(arg, state);
+        ok = entry.m_pParse(arg, state);
         break;
     }
-    if (ok && spec.m_pEmpty && !*arg)
+    if (ok && entry.m_pEmpty && !*arg)
     {
-        state.m_Error = spec.m_pEmpty;
+        state.m_Error = entry.m_pEmpty;
         return false;
     }
     if (!ok && state.m_Error.empty())
-        state.m_Error = std::string("bad ") + spec.m_pWhat + " '" + arg + "' (" + spec.m_pExpected + ")";
+        state.m_Error = std::string("bad ") + entry.m_pWhat + " '" + arg + "' (" + entry.m_pExpected + ")";
     return ok;
 }
 
@@ -448,12 +448,12 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
             ok = ApplySetting(static_cast<size_t>(c - kCodeSettingOn), true, optarg, state);
         else
         {
-            const SOptionSpec& spec = kOptions[c - kCodeFixed];
-            if (spec.m_nKind == kKindHelp)
+            const SOptionEntry& entry = kOptions[c - kCodeFixed];
+            if (entry.m_nKind == kKindHelp)
                 return kParseHelp;
-            if (spec.m_nKind == kKindVersion)
+            if (entry.m_nKind == kKindVersion)
                 return kParseVersion;
-            ok = ApplyOption(spec, optarg, state);
+            ok = ApplyOption(entry, optarg, state);
         }
         if (!ok)
         {
