@@ -107,7 +107,7 @@ for _ in $(seq 200); do [ -S "$tmp/sway/wayland-1" ] && break; sleep 0.05; done
 kill "$sway"; sway=""
 
 # Mutter: everything as nobody, on a copy of the program and the pack.
-cp "$bin" "$build/bin/media.dat" "$build/bin/mutter-key" "$here/medians.awk" "$0" "$tmp/"
+cp "$bin" "$build/bin/kestrune-dbus.so" "$build/bin/media.dat" "$build/bin/mutter-key" "$here/medians.awk" "$0" "$tmp/"
 mkdir -m 700 "$tmp/mutter" && chown nobody "$tmp/mutter"
 "${nobody[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/mutter" XDG_RUNTIME_DIR="$tmp/mutter" XDG_CONFIG_HOME="$tmp/mutter" \
   DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
