@@ -36,6 +36,11 @@ int RunConfigure(const SOptions& options)
         return 1;
     }
     view.SheetBackend()->Run(sheet);
+    if (!view.AutostartError().empty())
+    {
+        std::fprintf(stderr, "kestrune: %s\n", view.AutostartError().c_str());
+        return 1;
+    }
     if (!view.SheetSaved())
     {
         std::fprintf(stderr, "kestrune: cannot write the settings to %s\n",

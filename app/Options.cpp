@@ -1,8 +1,11 @@
-// Parsing the command line with getopt_long_only; the settings' options come
-// from the settings table. The options every XScreenSaver hack takes are
+// Parsing the command line with getopt_long_only from a table of options,
+// each with its kind, range and message; the settings' options come from the
+// settings table. The options every XScreenSaver hack takes are
 // here too: -delay, -fps, -window, -geometry, and -install, -noinstall,
 // -visual and -mono, which are accepted and change nothing.
 #include "app/Options.h"
+
+#include "daemon/IdleDelay.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,67 +16,19 @@
 
 namespace
 {
-enum EOption
+// What the parse has gathered besides the options record: the modes given,
+// whether --frames or --seconds came, --seconds' value, and the message of
+// the first bad value.
+struct SParseState
 {
-    kOptHelp = 1000,
-    kOptVersion,
-    kOptFullscreen,
-    kOptRoot,
-    kOptWindowId,
-    kOptPreview,
-    kOptNoPreview,
-    kOptDisplay,
-    kOptWayland,
-    kOptSoundOutput,
-    kOptRender,
-    kOptSize,
-    kOptFrames,
-    kOptSeconds,
-    kOptFrameRate,
-    kOptStartTime,
-    kOptPack,
-    kOptModelSheet,
-    kOptConfigure,
-    kOptRegister,
-    kOptDelay,
-    kOptFps,
-    kOptWindow,
-    kOptGeometry,
-    kOptHarmless,        // no argument, no effect
-    kOptHarmlessValue,   // an argument, no effect
-    kOptSettingOn = 2000,   // + index in the settings table
-    kOptSettingOff = 3000,  // + index in the settings table
-};
+    explicit SParseState(SOptions& options) : m_Options(options) {}
 
-const option kFixedOptions[] = {
-    {"help", no_argument, nullptr, kOptHelp},
-    {"version", no_argument, nullptr, kOptVersion},
-    {"fullscreen", no_argument, nullptr, kOptFullscreen},
-    {"root", no_argument, nullptr, kOptRoot},
-    {"window-id", required_argument, nullptr, kOptWindowId},
-    {"preview", no_argument, nullptr, kOptPreview},
-    {"no-preview", no_argument, nullptr, kOptNoPreview},
-    {"display", required_argument, nullptr, kOptDisplay},
-    {"wayland", no_argument, nullptr, kOptWayland},
-    {"sound-output", required_argument, nullptr, kOptSoundOutput},
-    {"render", required_argument, nullptr, kOptRender},
-    {"size", required_argument, nullptr, kOptSize},
-    {"frames", required_argument, nullptr, kOptFrames},
-    {"seconds", required_argument, nullptr, kOptSeconds},
-    {"frame-rate", required_argument, nullptr, kOptFrameRate},
-    {"start-time", required_argument, nullptr, kOptStartTime},
-    {"pack", required_argument, nullptr, kOptPack},
-    {"model-sheet", required_argument, nullptr, kOptModelSheet},
-    {"configure", no_argument, nullptr, kOptConfigure},
-    {"register", no_argument, nullptr, kOptRegister},
-    {"delay", required_argument, nullptr, kOptDelay},
-    {"fps", no_argument, nullptr, kOptFps},
-    {"window", no_argument, nullptr, kOptWindow},
-    {"geometry", required_argument, nullptr, kOptGeometry},
-    {"install", no_argument, nullptr, kOptHarmless},
-    {"noinstall", no_argument, nullptr, kOptHarmless},
-    {"mono", no_argument, nullptr, kOptHarmless},
-    {"visual", required_argument, nullptr, kOptHarmlessValue},
+    SOptions& m_Options;
+    bool m_bModes[kModeDaemon + 1] = {};
+    bool m_bFramesGiven = false;
+    bool m_bSecondsGiven = false;
+    double m_dSeconds = 0;
+    std::string m_Error;
 };
 
 bool ParseInt(const char* text, long min, long max, int& out)
@@ -133,231 +88,328 @@ bool ParseGeometry(const char* text, SOptions& options)
     return true;
 }
 
-// The modes given on the command line; -root and -window-id together are
-// the settings dialog's preview (the window wins).
-struct SModes
+enum EOptionKind
 {
-    bool m_bGiven[kModeRegister + 1] = {};
-
-    bool Resolve(SOptions& options, std::string& error) const
-    {
-        int count = 0;
-        for (int m = 0; m <= kModeRegister; ++m)
-            if (m_bGiven[m] && !(m == kModeRoot && m_bGiven[kModeWindowId]))
-            {
-                options.m_nMode = static_cast<EHostMode>(m);
-                ++count;
-            }
-        if (count > 1)
-        {
-            error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure and "
-                    "--register exclude each other";
-            return false;
-        }
-        return true;
-    }
+    kKindHelp,      // ends the parse: --help
+    kKindVersion,   // ends the parse: --version
+    kKindNothing,   // accepted, changes nothing
+    kKindMode,      // selects m_nMode; with m_pText also stores a non-empty path
+    kKindSwitch,    // sets the bool m_pBool
+    kKindChoice,    // sets the int m_pInt to m_nMin (--preview, --no-preview)
+    kKindText,      // stores the argument in m_pText; m_pEmpty, if set, refuses ""
+    kKindInteger,   // an integer in [m_nMin, m_nMax] into m_pInt
+    kKindReal,      // a real in [m_dMin, m_dMax] (above m_dMin when m_bAboveMin) into m_pReal
+    kKindCustom,    // m_pParse reads the argument into the record
 };
-}  // namespace
 
-EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
+// One option of the command line. Bad values read "bad <m_pWhat> '<arg>'
+// (<m_pExpected>)".
+struct SOptionEntry
 {
-    std::vector<option> table(std::begin(kFixedOptions), std::end(kFixedOptions));
+    const char* m_pName;
+    EOptionKind m_nKind;
+    bool m_bArgument;
+    EHostMode m_nMode = kModeWindow;
+    bool SOptions::*m_pBool = nullptr;
+    int SOptions::*m_pInt = nullptr;
+    double SOptions::*m_pReal = nullptr;
+    std::string SOptions::*m_pText = nullptr;
+    long m_nMin = 0;
+    long m_nMax = 0;
+    double m_dMin = 0;
+    double m_dMax = 0;
+    bool m_bAboveMin = false;
+    const char* m_pWhat = nullptr;
+    const char* m_pExpected = nullptr;
+    const char* m_pEmpty = nullptr;  // the message for an empty argument
+    bool (*m_pParse)(const char* arg, SParseState& state) = nullptr;
+};
+
+SOptionEntry Plain(const char* name, EOptionKind kind, bool argument = false)
+{
+    SOptionEntry entry{};
+    entry.m_pName = name;
+    entry.m_nKind = kind;
+    entry.m_bArgument = argument;
+    return entry;
+}
+
+SOptionEntry Mode(const char* name, EHostMode mode)
+{
+    SOptionEntry entry = Plain(name, kKindMode);
+    entry.m_nMode = mode;
+    return entry;
+}
+
+SOptionEntry PathMode(const char* name, EHostMode mode, const char* empty)
+{
+    SOptionEntry entry = Plain(name, kKindMode, true);
+    entry.m_nMode = mode;
+    entry.m_pText = &SOptions::m_RenderPath;
+    entry.m_pEmpty = empty;
+    return entry;
+}
+
+SOptionEntry Switch(const char* name, bool SOptions::*field)
+{
+    SOptionEntry entry = Plain(name, kKindSwitch);
+    entry.m_pBool = field;
+    return entry;
+}
+
+SOptionEntry Choice(const char* name, int SOptions::*field, int value)
+{
+    SOptionEntry entry = Plain(name, kKindChoice);
+    entry.m_pInt = field;
+    entry.m_nMin = value;
+    return entry;
+}
+
+SOptionEntry Text(const char* name, std::string SOptions::*field, const char* empty = nullptr)
+{
+    SOptionEntry entry = Plain(name, kKindText, true);
+    entry.m_pText = field;
+    entry.m_pEmpty = empty;
+    return entry;
+}
+
+SOptionEntry Integer(const char* name, int SOptions::*field, long min, long max, const char* what,
+                    const char* expected)
+{
+    SOptionEntry entry = Plain(name, kKindInteger, true);
+    entry.m_pInt = field;
+    entry.m_nMin = min;
+    entry.m_nMax = max;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
+}
+
+SOptionEntry Real(const char* name, double SOptions::*field, double min, double max, bool aboveMin,
+                 const char* what, const char* expected)
+{
+    SOptionEntry entry = Plain(name, kKindReal, true);
+    entry.m_pReal = field;
+    entry.m_dMin = min;
+    entry.m_dMax = max;
+    entry.m_bAboveMin = aboveMin;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
+}
+
+SOptionEntry Custom(const char* name, bool (*parse)(const char*, SParseState&), const char* what = nullptr,
+                   const char* expected = nullptr)
+{
+    SOptionEntry entry = Plain(name, kKindCustom, true);
+    entry.m_pParse = parse;
+    entry.m_pWhat = what;
+    entry.m_pExpected = expected;
+    return entry;
+}
+
+bool ParseWindowIdOption(const char* arg, SParseState& state)
+{
+    state.m_bModes[kModeWindowId] = true;
+    state.m_Options.m_nWindowId = ParseWindowId(arg);
+    if (state.m_Options.m_nWindowId)
+        return true;
+    unsigned long number = 1;
+    state.m_Error = ParseWindowNumber(arg, number)
+                        ? std::string("window id '") + arg + "' is no window (X window ids are above 0)"
+                        : std::string("bad window id '") + arg + "' (expected 0x… or a decimal number)";
+    return false;
+}
+
+bool ParseSizeOption(const char* arg, SParseState& state)
+{
+    return ParseSize(arg, state.m_Options.m_nWidth, state.m_Options.m_nHeight);
+}
+
+bool ParseGeometryOption(const char* arg, SParseState& state)
+{
+    return ParseGeometry(arg, state.m_Options);
+}
+
+bool ParseFramesOption(const char* arg, SParseState& state)
+{
+    state.m_bFramesGiven = true;
+    return ParseInt(arg, 1, 1000000, state.m_Options.m_nFrames);
+}
+
+bool ParseSecondsOption(const char* arg, SParseState& state)
+{
+    state.m_bSecondsGiven = true;
+    return ParseDouble(arg, 0.0, 86400.0, state.m_dSeconds) && state.m_dSeconds > 0;
+}
+
+const SOptionEntry kOptions[] = {
+    Plain("help", kKindHelp),
+    Plain("version", kKindVersion),
+    Mode("window", kModeWindow),
+    Mode("fullscreen", kModeFullscreen),
+    Mode("root", kModeRoot),
+    Mode("configure", kModeConfigure),
+    Mode("register", kModeRegister),
+    Mode("daemon", kModeDaemon),
+    PathMode("render", kModeRender, "--render needs a file or folder name"),
+    PathMode("model-sheet", kModeModelSheet, "--model-sheet needs a file name"),
+    Custom("window-id", ParseWindowIdOption),
+    Choice("preview", &SOptions::m_nPreview, 1),
+    Choice("no-preview", &SOptions::m_nPreview, 0),
+    Text("display", &SOptions::m_Display),
+    Switch("wayland", &SOptions::m_bWayland),
+    Text("sound-output", &SOptions::m_SoundOutput, "--sound-output needs an output name"),
+    Custom("size", ParseSizeOption, "size", "expected WIDTHxHEIGHT, each 1 to 16384"),
+    Custom("frames", ParseFramesOption, "frame count", "expected 1 to 1000000"),
+    Custom("seconds", ParseSecondsOption, "duration", "expected seconds above 0"),
+    Real("frame-rate", &SOptions::m_dFrameRate, 0.0, 1000.0, true, "frame rate", "expected above 0, at most 1000"),
+    Real("start-time", &SOptions::m_dStartTime, 0.0, 1e9, false, "start time", "expected 0 to 1e9 seconds"),
+    Text("pack", &SOptions::m_PackPath),
+    Integer("delay", &SOptions::m_nDelay, 0, 10000000, "delay", "expected 0 to 10000000 microseconds"),
+    Switch("fps", &SOptions::m_bShowFps),
+    Custom("geometry", ParseGeometryOption, "geometry", "expected WxH+X+Y, WxH or +X+Y"),
+    Plain("install", kKindNothing),
+    Plain("noinstall", kKindNothing),
+    Plain("mono", kKindNothing),
+    Plain("visual", kKindNothing, true),
+};
+const int kOptionCount = static_cast<int>(sizeof(kOptions) / sizeof(kOptions[0]));
+
+// getopt's codes: the fixed options by index, the settings after them.
+const int kCodeFixed = 1000;
+const int kCodeSettingOn = 2000;   // + index in the settings table
+const int kCodeSettingOff = 3000;  // + index in the settings table
+
+std::vector<option> GetoptTable()
+{
+    std::vector<option> table;
+    for (int i = 0; i < kOptionCount; ++i)
+        table.push_back({kOptions[i].m_pName, kOptions[i].m_bArgument ? required_argument : no_argument, nullptr,
+                         kCodeFixed + i});
     for (size_t i = 0; i < g_nSettings; ++i)
     {
         const SSetting& s = g_Settings[i];
-        table.push_back({s.m_pOption, s.m_nKind == kSettingInteger ? required_argument : no_argument, nullptr,
-                         kOptSettingOn + static_cast<int>(i)});
+        table.push_back({s.m_pOption, s.m_nKind == kSettingFlag ? no_argument : required_argument, nullptr,
+                         kCodeSettingOn + static_cast<int>(i)});
         if (s.m_pNegOption)
-            table.push_back({s.m_pNegOption, no_argument, nullptr, kOptSettingOff + static_cast<int>(i)});
+            table.push_back({s.m_pNegOption, no_argument, nullptr, kCodeSettingOff + static_cast<int>(i)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
 
-    SModes modes;
-    bool framesGiven = false;
-    bool secondsGiven = false;
-    double seconds = 0;
-    optind = 0;  // a full reset, so that parsing can run more than once
-    opterr = 0;
-    for (;;)
+// Applies one fixed option; false with the message in state.m_Error.
+bool ApplyOption(const SOptionEntry& entry, const char* arg, SParseState& state)
+{
+    SOptions& options = state.m_Options;
+    bool ok = true;
+    switch (entry.m_nKind)
     {
-        int longIndex = -1;
-        int c = getopt_long_only(argc, argv, "+:h", table.data(), &longIndex);
-        if (c == -1)
-            break;
-        const char* arg = optarg;
-        switch (c)
+    case kKindHelp:
+    case kKindVersion:
+    case kKindNothing:
+        break;
+    case kKindMode:
+        state.m_bModes[entry.m_nMode] = true;
+        if (entry.m_pText)
+            options.*entry.m_pText = arg;
+        break;
+    case kKindSwitch:
+        options.*entry.m_pBool = true;
+        break;
+    case kKindChoice:
+        options.*entry.m_pInt = static_cast<int>(entry.m_nMin);
+        break;
+    case kKindText:
+        options.*entry.m_pText = arg;
+        break;
+    case kKindInteger:
+        ok = ParseInt(arg, entry.m_nMin, entry.m_nMax, options.*entry.m_pInt);
+        break;
+    case kKindReal:
+        ok = ParseDouble(arg, entry.m_dMin, entry.m_dMax, options.*entry.m_pReal) &&
+             !(entry.m_bAboveMin && options.*entry.m_pReal <= entry.m_dMin);
+        break;
+    case kKindCustom:
+        ok = entry.m_pParse(arg, state);
+        break;
+    }
+    if (ok && entry.m_pEmpty && !*arg)
+    {
+        state.m_Error = entry.m_pEmpty;
+        return false;
+    }
+    if (!ok && state.m_Error.empty())
+        state.m_Error = std::string("bad ") + entry.m_pWhat + " '" + arg + "' (" + entry.m_pExpected + ")";
+    return ok;
+}
+
+// Applies a setting's option: --name [N] (on) or --no-name (off).
+bool ApplySetting(size_t index, bool on, const char* arg, SParseState& state)
+{
+    const SSetting& s = g_Settings[index];
+    int value = on ? 1 : 0;
+    if (on && s.m_nKind == kSettingMinutes && !ParseIdleDuration(arg, value))
+    {
+        state.m_Error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected 90s, 5m or minutes, " +
+                        std::to_string(kIdleSecondsMin) + " s to " + std::to_string(kIdleSecondsMax / 60) +
+                        " minutes)";
+        return false;
+    }
+    if (on && s.m_nKind == kSettingInteger && !ParseInt(arg, s.m_nMin, s.m_nMax, value))
+    {
+        state.m_Error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected " + std::to_string(s.m_nMin) +
+                        " to " + std::to_string(s.m_nMax) + ")";
+        return false;
+    }
+    state.m_Options.m_Overrides.Set(index, value);
+    return true;
+}
+
+// The modes given on the command line; -root and -window-id together are
+// the settings dialog's preview (the window wins).
+bool ResolveModes(SParseState& state)
+{
+    int count = 0;
+    for (int m = 0; m <= kModeDaemon; ++m)
+        if (state.m_bModes[m] && !(m == kModeRoot && state.m_bModes[kModeWindowId]))
         {
-        case 'h':
-        case kOptHelp:
-            return kParseHelp;
-        case kOptVersion:
-            return kParseVersion;
-        case kOptFullscreen:
-            modes.m_bGiven[kModeFullscreen] = true;
-            break;
-        case kOptRoot:
-            modes.m_bGiven[kModeRoot] = true;
-            break;
-        case kOptWindow:
-            modes.m_bGiven[kModeWindow] = true;
-            break;
-        case kOptConfigure:
-            modes.m_bGiven[kModeConfigure] = true;
-            break;
-        case kOptRegister:
-            modes.m_bGiven[kModeRegister] = true;
-            break;
-        case kOptWindowId:
-            modes.m_bGiven[kModeWindowId] = true;
-            options.m_nWindowId = ParseWindowId(arg);
-            if (!options.m_nWindowId)
-            {
-                unsigned long number = 1;
-                error = ParseWindowNumber(arg, number)
-                            ? std::string("window id '") + arg + "' is no window (X window ids are above 0)"
-                            : std::string("bad window id '") + arg + "' (expected 0x… or a decimal number)";
-                return kParseError;
-            }
-            break;
-        case kOptPreview:
-            options.m_nPreview = 1;
-            break;
-        case kOptNoPreview:
-            options.m_nPreview = 0;
-            break;
-        case kOptDisplay:
-            options.m_Display = arg;
-            break;
-        case kOptWayland:
-            options.m_bWayland = true;
-            break;
-        case kOptSoundOutput:
-            if (!*arg)
-            {
-                error = "--sound-output needs an output name";
-                return kParseError;
-            }
-            options.m_SoundOutput = arg;
-            break;
-        case kOptRender:
-        case kOptModelSheet:
-            modes.m_bGiven[c == kOptRender ? kModeRender : kModeModelSheet] = true;
-            if (!*arg)
-            {
-                error = c == kOptRender ? "--render needs a file or folder name" : "--model-sheet needs a file name";
-                return kParseError;
-            }
-            options.m_RenderPath = arg;
-            break;
-        case kOptSize:
-            if (!ParseSize(arg, options.m_nWidth, options.m_nHeight))
-            {
-                error = std::string("bad size '") + arg + "' (expected WIDTHxHEIGHT, each 1 to 16384)";
-                return kParseError;
-            }
-            break;
-        case kOptFrames:
-            if (!ParseInt(arg, 1, 1000000, options.m_nFrames))
-            {
-                error = std::string("bad frame count '") + arg + "' (expected 1 to 1000000)";
-                return kParseError;
-            }
-            framesGiven = true;
-            break;
-        case kOptSeconds:
-            if (!ParseDouble(arg, 0.0, 86400.0, seconds) || seconds <= 0)
-            {
-                error = std::string("bad duration '") + arg + "' (expected seconds above 0)";
-                return kParseError;
-            }
-            secondsGiven = true;
-            break;
-        case kOptFrameRate:
-            if (!ParseDouble(arg, 0.0, 1000.0, options.m_dFrameRate) || options.m_dFrameRate <= 0)
-            {
-                error = std::string("bad frame rate '") + arg + "' (expected above 0, at most 1000)";
-                return kParseError;
-            }
-            break;
-        case kOptStartTime:
-            if (!ParseDouble(arg, 0.0, 1e9, options.m_dStartTime))
-            {
-                error = std::string("bad start time '") + arg + "' (expected 0 to 1e9 seconds)";
-                return kParseError;
-            }
-            break;
-        case kOptPack:
-            options.m_PackPath = arg;
-            break;
-        case kOptDelay:
-            if (!ParseInt(arg, 0, 10000000, options.m_nDelay))
-            {
-                error = std::string("bad delay '") + arg + "' (expected 0 to 10000000 microseconds)";
-                return kParseError;
-            }
-            break;
-        case kOptFps:
-            options.m_bShowFps = true;
-            break;
-        case kOptGeometry:
-            if (!ParseGeometry(arg, options))
-            {
-                error = std::string("bad geometry '") + arg + "' (expected WxH+X+Y, WxH or +X+Y)";
-                return kParseError;
-            }
-            break;
-        case kOptHarmless:
-        case kOptHarmlessValue:
-            break;
-        case ':':
-            error = std::string("option '") + argv[optind - 1] + "' needs a value";
-            return kParseError;
-        case '?':
-            error = std::string("unknown option '") + argv[optind - 1] + "'";
-            return kParseError;
-        default:
-            if (c >= kOptSettingOff && c < kOptSettingOff + static_cast<int>(g_nSettings))
-                options.m_Overrides.Set(static_cast<size_t>(c - kOptSettingOff), 0);
-            else if (c >= kOptSettingOn && c < kOptSettingOn + static_cast<int>(g_nSettings))
-            {
-                const size_t index = static_cast<size_t>(c - kOptSettingOn);
-                const SSetting& s = g_Settings[index];
-                int value = 1;
-                if (s.m_nKind == kSettingInteger && !ParseInt(arg, s.m_nMin, s.m_nMax, value))
-                {
-                    error = std::string("bad ") + s.m_pOption + " '" + arg + "' (expected " +
-                            std::to_string(s.m_nMin) + " to " + std::to_string(s.m_nMax) + ")";
-                    return kParseError;
-                }
-                options.m_Overrides.Set(index, value);
-            }
-            break;
+            state.m_Options.m_nMode = static_cast<EHostMode>(m);
+            ++count;
         }
-    }
-    if (optind < argc)
+    if (count > 1)
     {
-        error = std::string("unexpected argument '") + argv[optind] + "'";
-        return kParseError;
+        state.m_Error = "-window, --fullscreen, -root (or -window-id), --render, --model-sheet, --configure, "
+                        "--register and --daemon exclude each other";
+        return false;
     }
-    if (!modes.Resolve(options, error))
-        return kParseError;
+    return true;
+}
+
+// What holds between options once all are read.
+bool CheckTogether(SParseState& state)
+{
+    SOptions& options = state.m_Options;
+    if (!ResolveModes(state))
+        return false;
     if (options.m_bWayland && (options.m_nMode == kModeRoot || options.m_nMode == kModeWindowId))
     {
-        error = "--wayland and -root (or -window-id) exclude each other: those draw on X11";
-        return kParseError;
+        state.m_Error = "--wayland and -root (or -window-id) exclude each other: those draw on X11";
+        return false;
     }
-    if (framesGiven && secondsGiven)
+    if (state.m_bFramesGiven && state.m_bSecondsGiven)
     {
-        error = "--frames and --seconds exclude each other";
-        return kParseError;
+        state.m_Error = "--frames and --seconds exclude each other";
+        return false;
     }
-    if (secondsGiven)
+    if (state.m_bSecondsGiven)
     {
-        double frames = std::ceil(seconds * options.m_dFrameRate - 1e-9);
+        double frames = std::ceil(state.m_dSeconds * options.m_dFrameRate - 1e-9);
         if (frames > 1000000)
         {
-            error = "--seconds gives more than 1000000 frames";
-            return kParseError;
+            state.m_Error = "--seconds gives more than 1000000 frames";
+            return false;
         }
         options.m_nFrames = frames < 1 ? 1 : static_cast<int>(frames);
     }
@@ -366,6 +418,59 @@ EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string
         for (size_t i = 0; i < g_nSettings; ++i)
             if (g_Settings[i].m_pField == &SCONFIG::m_nEnableSounds && !options.m_Overrides.IsSet(i))
                 options.m_Overrides.Set(i, 0);
+    return true;
+}
+}  // namespace
+
+EParseResult ParseOptions(int argc, char* argv[], SOptions& options, std::string& error)
+{
+    const std::vector<option> table = GetoptTable();
+    SParseState state(options);
+    optind = 0;  // a full reset, so that parsing can run more than once
+    opterr = 0;
+    for (;;)
+    {
+        int c = getopt_long_only(argc, argv, "+:h", table.data(), nullptr);
+        if (c == -1)
+            break;
+        if (c == 'h')
+            return kParseHelp;
+        if (c == ':' || c == '?')
+        {
+            error = std::string(c == ':' ? "option '" : "unknown option '") + argv[optind - 1] +
+                    (c == ':' ? "' needs a value" : "'");
+            return kParseError;
+        }
+        bool ok = true;
+        if (c >= kCodeSettingOff)
+            ok = ApplySetting(static_cast<size_t>(c - kCodeSettingOff), false, optarg, state);
+        else if (c >= kCodeSettingOn)
+            ok = ApplySetting(static_cast<size_t>(c - kCodeSettingOn), true, optarg, state);
+        else
+        {
+            const SOptionEntry& entry = kOptions[c - kCodeFixed];
+            if (entry.m_nKind == kKindHelp)
+                return kParseHelp;
+            if (entry.m_nKind == kKindVersion)
+                return kParseVersion;
+            ok = ApplyOption(entry, optarg, state);
+        }
+        if (!ok)
+        {
+            error = state.m_Error;
+            return kParseError;
+        }
+    }
+    if (optind < argc)
+    {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
+        return kParseError;
+    }
+    if (!CheckTogether(state))
+    {
+        error = state.m_Error;
+        return kParseError;
+    }
     return kParseRun;
 }
 
@@ -409,16 +514,28 @@ std::string UsageText(const std::vector<std::string>& packPaths)
         "                      battery)\n"
         "  --register          add Kestrune to the programs of your ~/.xscreensaver,\n"
         "                      so that xscreensaver-settings offers it\n"
+        "  --daemon            watch the session: after --idle-after without input run\n"
+        "                      the saver full screen, end it at the first input or\n"
+        "                      when the screen locks (GNOME, KDE, sway and other\n"
+        "                      wlroots compositors, X11)\n"
         "\n"
         "Settings (they override the stored preferences for this run):\n";
     for (size_t i = 0; i < g_nSettings; ++i)
     {
         const SSetting& s = g_Settings[i];
-        std::string left = std::string("  --") + s.m_pOption + (s.m_nKind == kSettingInteger ? " N" : "");
+        const char* value = s.m_nKind == kSettingInteger ? " N" : s.m_nKind == kSettingMinutes ? " DURATION" : "";
+        std::string left = std::string("  --") + s.m_pOption + value;
         if (s.m_pNegOption)
             left += std::string(", --") + s.m_pNegOption;
-        left.resize(left.size() < 22 ? 22 : left.size() + 1, ' ');
-        text += left + s.m_pHelp + "\n";
+        // A long option stands on a line of its own, its help below.
+        if (left.size() >= 22)
+            left += "\n";
+        left.resize(left.size() < 22 ? 22 : left.back() == '\n' ? left.size() + 22 : left.size() + 1, ' ');
+        // Further lines of the help line up under its first.
+        std::string help = s.m_pHelp;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, 22, ' ');
+        text += left + help + "\n";
     }
     text +=
         "  (--render is silent unless --sound is given; then what was heard is\n"

@@ -2,6 +2,7 @@
 // saver engine's part: makes the views, starts them, ticks them, stops them.
 #include "host/Bundle.h"
 #include "app/Configure.h"
+#include "app/Daemon.h"
 #include "app/HostChoice.h"
 #include "platform/common/HostViews.h"
 #include "platform/offscreen/ModelSheet.h"
@@ -60,6 +61,8 @@ int main(int argc, char* argv[])
             return RunConfigure(options);
         if (options.m_nMode == kModeRegister)
             return RunRegister();
+        if (options.m_nMode == kModeDaemon)
+            return RunDaemon(options);
         if (options.m_nMode == kModeRender)
             return RunRender(options);
         if (options.m_nMode == kModeModelSheet)

@@ -10,6 +10,7 @@ struct SCONFIG
     int m_nFog;               // non-zero: distance fog and the fog ring
     int m_nUseDesktopBitmap;  // read by nobody; Reset leaves it alone
     int m_nBatteryFrameRate;  // frames per second at most on battery (persisted; the host's)
+    int m_nStartAfter;        // minutes without input before the idle daemon starts the saver (persisted)
     bool m_bPreview;          // the view is a preview thumbnail
     bool m_bMainScreen;       // the view is on the main display
     char* m_pScreenBuf;       // malloc'd buffer owned by the holder; unused
@@ -24,6 +25,7 @@ struct SCONFIG
         m_nVelocity = 30;
         m_nFog = 1;
         m_nBatteryFrameRate = 15;
+        m_nStartAfter = 10;
         m_bPreview = false;
         m_bMainScreen = true;
     }

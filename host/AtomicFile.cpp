@@ -79,3 +79,14 @@ bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode)
     }
     return true;
 }
+
+bool MakeParentFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}

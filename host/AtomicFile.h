@@ -14,3 +14,6 @@ bool ReadSmallFile(const std::string& path, size_t maxSize, std::string& text);
 // False, and the old file untouched, when any step fails; errno then says
 // why.
 bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode);
+
+// Makes every missing folder of path (not its last component), mode 0700.
+bool MakeParentFolders(const std::string& path);

@@ -25,6 +25,7 @@ struct SSheetSlider
     const char* m_pLabel;
     int m_nMin;
     int m_nMax;
+    const char* m_pUnit;  // after the value ("min"), or ""
 };
 
 // What the sheet shows besides its values.
@@ -34,6 +35,10 @@ struct SSheetLabels
     const char* m_pCheckLabel;          // the check box
     const SSheetSlider* m_pSliders;     // in order; the first is the volume, which the check box governs
     int m_nSliders;
+    // The second check box (with a mnemonic of its own, "_K"), shown just
+    // above the slider of that index, whose minutes go with it.
+    const char* m_pAutostartLabel;
+    int m_nAutostartSlider;
     const char* m_pHint;                // a line under the controls
 };
 
@@ -52,6 +57,8 @@ struct SSheetBackend
     void (*SetIntValue)(SSheet* sheet, int slider, int value);
     void (*SetVolumeEnabled)(SSheet* sheet, bool enabled);  // the first slider and its label
     bool (*VolumeEnabled)(SSheet* sheet);
+    int (*AutostartState)(SSheet* sheet);  // the second check box: 1 on, 0 off
+    void (*SetAutostartState)(SSheet* sheet, int state);
     // Shows the sheet and handles its events until EndSheet.
     void (*Run)(SSheet* sheet);
     void (*EndSheet)(SSheet* sheet);

@@ -3,6 +3,7 @@
 #include "host/KestruneScreenSaverView.h"
 
 #include "core/Drawer.h"
+#include "host/Autostart.h"
 #include "host/Bundle.h"
 #include "host/ErrorPicture.h"
 #include "host/FpsOverlay.h"
@@ -38,7 +39,7 @@ std::vector<const SSetting*> SliderSettings()
 {
     std::vector<const SSetting*> sliders;
     for (size_t i = 0; i < g_nSettings; ++i)
-        if (g_Settings[i].m_nKind == kSettingInteger)
+        if (g_Settings[i].m_nKind != kSettingFlag)
             sliders.push_back(&g_Settings[i]);
     return sliders;
 }
@@ -204,7 +205,7 @@ void KestruneScreenSaverView::readDefaults()
         int value = TruncateTo32(defaults.integerForKey(s.m_pKey));
         // The file is the user's to edit: a volume of 1000 must not
         // become a gain of 10.
-        if (s.m_nKind == kSettingInteger)
+        if (s.m_nKind != kSettingFlag)
             value = value < s.m_nMin ? s.m_nMin : value > s.m_nMax ? s.m_nMax : value;
         settings.*(s.m_pField) = value;
     }
@@ -231,10 +232,19 @@ SSheet* KestruneScreenSaverView::configureSheet()
     if (IBConfigSheet || !m_pSheetBackend)
         return IBConfigSheet;
     std::vector<SSheetSlider> sliders;
+    int minutes = -1;  // the slider of the idle daemon's delay
     for (const SSetting* s : SliderSettings())
-        sliders.push_back(SSheetSlider{s->m_pLabel, s->m_nMin, s->m_nMax});
-    const SSheetLabels labels = {"Kestrune Settings", FlagSetting().m_pLabel, sliders.data(),
+    {
+        if (s->m_nKind == kSettingMinutes)
+            minutes = static_cast<int>(sliders.size());
+        sliders.push_back(SSheetSlider{s->m_pLabel, s->m_nMin, s->m_nMax, s->m_nKind == kSettingMinutes ? "min" : ""});
+    }
+    const SSheetLabels labels = {"Kestrune Settings",
+                                 FlagSetting().m_pLabel,
+                                 sliders.data(),
                                  static_cast<int>(sliders.size()),
+                                 "Start _Kestrune when the computer is idle",
+                                 minutes,
                                  "Changes take effect the next time the saver starts."};
     const SSheetActions actions = {this, SoundCheckAction, ResetSheetAction, CloseSheetAction};
     IBConfigSheet = m_pSheetBackend->Load(labels, actions);
@@ -243,6 +253,7 @@ SSheet* KestruneScreenSaverView::configureSheet()
     const std::string version =
         "Kestrune " + CBundle::mainBundle().objectForInfoDictionaryKey("CFBundleVersion");
     m_pSheetBackend->SetVersion(IBConfigSheet, version.c_str());
+    m_pSheetBackend->SetAutostartState(IBConfigSheet, AutostartEnabled() ? 1 : 0);
     setDialogValues();
     return IBConfigSheet;
 }
@@ -270,5 +281,10 @@ void KestruneScreenSaverView::resetSheet()
 void KestruneScreenSaverView::closeSheet()
 {
     m_bSheetSaved = writeDefaults();
+    // The daemon's autostart entry follows its check box.
+    const bool autostart = m_pSheetBackend->AutostartState(IBConfigSheet) != 0;
+    m_AutostartError.clear();
+    if (autostart != AutostartEnabled())
+        SetAutostart(autostart, RunningProgram(), m_AutostartError);
     m_pSheetBackend->EndSheet(IBConfigSheet);
 }

@@ -57,6 +57,9 @@ public:
     void closeSheet();
     // Whether the last closeSheet stored the values.
     bool SheetSaved() const { return m_bSheetSaved; }
+    // Why the last closeSheet could not write or remove the idle daemon's
+    // autostart entry; "" when it could.
+    const std::string& AutostartError() const { return m_AutostartError; }
     void setSheetBackend(const SSheetBackend* backend) { m_pSheetBackend = backend; }
     const SSheetBackend* SheetBackend() const { return m_pSheetBackend; }
 
@@ -85,6 +88,7 @@ private:
     SSheet* IBConfigSheet;
     const SSheetBackend* m_pSheetBackend;
     bool m_bSheetSaved;
+    std::string m_AutostartError;
     const SSettingOverrides* m_pOverrides;
     CFpsOverlay* m_pFps;
     unsigned int m_nErrorTexture;  // the built-in picture, made on first need

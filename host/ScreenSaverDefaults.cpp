@@ -27,17 +27,6 @@ std::string Trim(const std::string& s)
     return s.substr(begin, end - begin + 1);
 }
 
-// Makes every missing folder of path (not its last component).
-bool MakeParents(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    {
-        std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
 }  // namespace
 
 std::string ScreenSaverDefaults::pathForModule(const std::string& moduleName)
@@ -130,5 +119,5 @@ bool ScreenSaverDefaults::synchronize()
     for (const auto& entry : m_Values)
         text += entry.first + "=" + std::to_string(entry.second) + "\n";
 
-    return MakeParents(m_Path) && ReplaceFile(m_Path, text, 0600);
+    return MakeParentFolders(m_Path) && ReplaceFile(m_Path, text, 0600);
 }

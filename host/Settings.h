@@ -10,6 +10,10 @@ enum ESettingKind
 {
     kSettingFlag,     // on or off: --name / --no-name
     kSettingInteger,  // a number in [m_nMin, m_nMax]: --name N
+    // Minutes in [m_nMin, m_nMax] in the store and the sheet; the option
+    // takes a duration ("90s", "5m" or plain minutes) and overrides it in
+    // seconds, so Apply leaves the record's minutes alone.
+    kSettingMinutes,
 };
 
 struct SSetting
@@ -49,7 +53,7 @@ struct SSettingOverrides
     void Apply(SCONFIG& config) const
     {
         for (size_t i = 0; i < g_nSettings; ++i)
-            if (m_bSet[i])
+            if (m_bSet[i] && g_Settings[i].m_nKind != kSettingMinutes)
                 config.*(g_Settings[i].m_pField) = m_nValue[i];
     }
 };

@@ -13,8 +13,10 @@ has() {  # package, path pattern
     grep -q " $2\( \|$\)" <<<"$(dpkg-deb --contents "$1")" || { echo "check-deb: ${1##*/} lacks $2" >&2; fail=1; }
 }
 for path in ./usr/libexec/xscreensaver/kestrune ./usr/bin/kestrune './usr/lib/[^ ]*/kestrune/kestrune-sheet.so' \
+            './usr/lib/[^ ]*/kestrune/kestrune-dbus.so' \
             ./usr/share/xscreensaver/config/kestrune.xml ./usr/share/applications/screensavers/kestrune.desktop \
-            ./usr/share/man/man6/kestrune.6x.gz ./usr/share/doc/kestrune/copyright ./usr/share/doc/kestrune/changelog.gz; do
+            ./usr/share/man/man6/kestrune.6x.gz ./usr/share/doc/kestrune/copyright ./usr/share/doc/kestrune/changelog.gz \
+            ./usr/lib/systemd/user/kestrune-daemon.service; do
     has "$program" "$path"
 done
 for path in ./usr/share/kestrune/media.dat ./usr/share/doc/kestrune-data/copyright ./usr/share/doc/kestrune-data/changelog.gz; do

@@ -17,6 +17,7 @@ enum EHostMode
     kModeModelSheet,  // offscreen, the pack's model alone, to one PNG
     kModeConfigure,   // the settings sheet
     kModeRegister,    // add the saver to the user's XScreenSaver programs
+    kModeDaemon,      // watch the session and run the saver when it is idle
 };
 
 struct SOptions

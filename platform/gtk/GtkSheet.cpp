@@ -1,6 +1,7 @@
 // GTK 3 backend of the settings sheet: a small window with the version, a
-// check box, the sliders with their labels (the first is the volume), and
-// the buttons Reset and Close. Closing the window counts as Close: there is
+// check box, the sliders with their labels (the first is the volume), the
+// check box of the idle daemon above its minutes, and the buttons Reset and
+// Close. Closing the window counts as Close: there is
 // no cancel.
 #include "host/ConfigureSheet.h"
 
@@ -15,6 +16,7 @@ struct SSheet
     GtkWidget* m_pWindow;
     GtkWidget* m_pVersion;
     GtkWidget* m_pCheck;
+    GtkWidget* m_pAutostart;
     std::vector<GtkWidget*> m_SliderLabels;
     std::vector<GtkWidget*> m_Sliders;
     std::vector<GtkWidget*> m_ValueLabels;  // beside each slider, of one width, so the tracks line up
@@ -44,7 +46,9 @@ void OnClose(GtkButton*, gpointer data)
 
 void OnValueChanged(GtkRange* range, gpointer label)
 {
-    const std::string text = std::to_string(static_cast<int>(gtk_range_get_value(range) + 0.5));
+    const char* unit = static_cast<const char*>(g_object_get_data(G_OBJECT(range), "kestrune-unit"));
+    const std::string text = std::to_string(static_cast<int>(gtk_range_get_value(range) + 0.5)) +
+                             (unit && *unit ? std::string(" ") + unit : std::string());
     gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
@@ -79,16 +83,23 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
     gtk_box_pack_start(GTK_BOX(box), s->m_pVersion, FALSE, FALSE, 0);
 
     // Alt and the first letter reach each control: Alt+P, Alt+V, Alt+F,
-    // Alt+R, Alt+C.
+    // Alt+S, Alt+R, Alt+C; the daemon's check box has its own, Alt+K.
     s->m_pCheck = gtk_check_button_new_with_mnemonic((std::string("_") + labels.m_pCheckLabel).c_str());
     gtk_box_pack_start(GTK_BOX(box), s->m_pCheck, FALSE, FALSE, 0);
 
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
-    for (int i = 0; i < labels.m_nSliders; ++i)
+    int row = 0;
+    for (int i = 0; i < labels.m_nSliders; ++i, ++row)
     {
         const SSheetSlider& slider = labels.m_pSliders[i];
+        if (i == labels.m_nAutostartSlider && labels.m_pAutostartLabel)
+        {
+            s->m_pAutostart = gtk_check_button_new_with_mnemonic(labels.m_pAutostartLabel);
+            gtk_widget_set_margin_top(s->m_pAutostart, 6);
+            gtk_grid_attach(GTK_GRID(grid), s->m_pAutostart, 0, row++, 3, 1);
+        }
         GtkWidget* label = gtk_label_new_with_mnemonic((std::string("_") + slider.m_pLabel).c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
         GtkWidget* scale =
@@ -98,15 +109,16 @@ SSheet* Load(const SSheetLabels& labels, const SSheetActions& actions)
         gtk_widget_set_size_request(scale, 220, -1);
         gtk_widget_set_hexpand(scale, TRUE);
         gtk_range_set_increments(GTK_RANGE(scale), 1, 10);
+        g_object_set_data(G_OBJECT(scale), "kestrune-unit", const_cast<char*>(slider.m_pUnit ? slider.m_pUnit : ""));
         gtk_label_set_mnemonic_widget(GTK_LABEL(label), scale);
         GtkWidget* value = gtk_label_new("");
-        gtk_label_set_width_chars(GTK_LABEL(value), 3);
+        gtk_label_set_width_chars(GTK_LABEL(value), 7);
         gtk_label_set_xalign(GTK_LABEL(value), 1.0f);
         g_signal_connect(scale, "value-changed", G_CALLBACK(OnValueChanged), value);
         OnValueChanged(GTK_RANGE(scale), value);
-        gtk_grid_attach(GTK_GRID(grid), label, 0, i, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), scale, 1, i, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), value, 2, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), scale, 1, row, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), value, 2, row, 1, 1);
         s->m_SliderLabels.push_back(label);
         s->m_Sliders.push_back(scale);
         s->m_ValueLabels.push_back(value);
@@ -181,6 +193,17 @@ bool VolumeEnabled(SSheet* s)
     return gtk_widget_get_sensitive(s->m_Sliders.at(0)) && gtk_widget_get_sensitive(s->m_SliderLabels.at(0));
 }
 
+int AutostartState(SSheet* s)
+{
+    return s->m_pAutostart && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(s->m_pAutostart)) ? 1 : 0;
+}
+
+void SetAutostartState(SSheet* s, int state)
+{
+    if (s->m_pAutostart)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(s->m_pAutostart), state ? TRUE : FALSE);
+}
+
 void Run(SSheet* s)
 {
     s->m_bRunning = true;
@@ -197,8 +220,8 @@ void EndSheet(SSheet* s)
 }
 
 const SSheetBackend g_GtkSheetBackend = {
-    "gtk3",   Open,      Load,         Destroy,          SetVersion,    State, SetState,
-    IntValue, SetIntValue, SetVolumeEnabled, VolumeEnabled, Run,   EndSheet,
+    "gtk3",        Open,          Load,           Destroy,           SetVersion, State,   SetState, IntValue,
+    SetIntValue,   SetVolumeEnabled, VolumeEnabled, AutostartState, SetAutostartState, Run, EndSheet,
 };
 }  // namespace
 

@@ -294,6 +294,8 @@ void CWaylandHost::_Report(const SWaylandView& view, const char* what) const
 void CWaylandHost::_DropView(size_t index)
 {
     SWaylandView& view = *m_Views[index];
+    // The keyboard leaves a surface that goes away.
+    m_pRegistry->SetMotionGrace(MonotonicTime() + kMotionGrace);
     if (view.m_pView)
     {
         view.m_pView->stopAnimation();
@@ -352,6 +354,8 @@ bool CWaylandHost::_Update()
         view->m_pSurface.reset(new CWaylandSurface(m_pRegistry->Globals(), role, output.get(), 0, 0));
         view->m_bMain = _IsMain(*output);
         m_Views.push_back(std::move(view));
+        // The new surface may draw the keyboard and the pointer to itself.
+        m_pRegistry->SetMotionGrace(MonotonicTime() + kMotionGrace);
     }
     for (size_t i = m_Views.size(); i-- > 0;)
     {
@@ -480,6 +484,14 @@ void CWaylandHost::_LookAtInput()
         const SSeatInput& input = seat->Input();
         if (m_bFullscreen ? input.m_bKey || input.m_bButton || input.m_bMotion : input.m_bEscape)
             m_bQuit = true;
+        // A locker asked for the keyboard: the lock must show, not the
+        // saver over it.
+        if (m_bFullscreen && input.m_bKeyboardTaken && m_pRegistry->Globals().m_pLayerShell)
+        {
+            if (DebugViews())
+                std::fputs("kestrune: another client's surface asked for the keyboard (a locker); ending\n", stderr);
+            m_bQuit = true;
+        }
     }
 }
 

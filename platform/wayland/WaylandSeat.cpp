@@ -93,6 +93,17 @@ void CWaylandSeat::_OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t 
     close(fd);
 }
 
+// Another client's surface that asks for the keyboard makes it leave ours,
+// if only for a moment: sway 1.7 hands it straight back to our overlay and
+// stacks a locker's surfaces below it. Leaves within the grace period that
+// follows a change of our own surfaces do not count.
+void CWaylandSeat::_OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*)
+{
+    CWaylandSeat* self = static_cast<CWaylandSeat*>(data);
+    if (MonotonicTime() >= self->m_dMotionFrom)
+        self->m_Input.m_bKeyboardTaken = true;
+}
+
 void CWaylandSeat::_OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
 {
     CWaylandSeat* self = static_cast<CWaylandSeat*>(data);

@@ -15,6 +15,10 @@ struct SSeatInput
     bool m_bEscape = false;  // Escape was pressed
     bool m_bButton = false;  // a pointer button was pressed
     bool m_bMotion = false;  // the pointer moved after the grace period
+    // The keyboard left our surface after the grace period: over a
+    // full-screen overlay that holds the keyboard, only another client's
+    // surface that asks for it (a locker's) makes it leave.
+    bool m_bKeyboardTaken = false;
 };
 
 class CWaylandSeat
@@ -39,7 +43,7 @@ private:
     static void _OnName(void*, wl_seat*, const char*) {}
     static void _OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size);
     static void _OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-    static void _OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+    static void _OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*);
     static void _OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state);
     static void _OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                              uint32_t group);

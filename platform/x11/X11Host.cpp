@@ -352,6 +352,7 @@ bool CX11Host::Setup()
     case kModeRender:
     case kModeConfigure:
     case kModeRegister:
+    case kModeDaemon:
     case kModeModelSheet:
         return false;
     }

@@ -46,11 +46,14 @@ TEST(Install, EverythingLandsWhereXScreenSaverAndManLook)
     EXPECT_EQ(validate.Wait(10), 0) << validate.Stdout();
     EXPECT_EQ(validate.Stdout().find("error:"), std::string::npos) << validate.Stdout();
     EXPECT_EQ(validate.Stdout().find("warning:"), std::string::npos) << validate.Stdout();
+    // The idle daemon's user unit starts the installed program.
+    const std::string unit = ReadFileBytes(p + "/lib/systemd/user/kestrune-daemon.service");
+    EXPECT_NE(unit.find("\nExecStart=" + p + "/libexec/xscreensaver/kestrune --daemon\n"), std::string::npos) << unit;
     if (std::system("command -v man >/dev/null 2>&1") == 0)
     {
         CChildProcess man({"man", "-l", p + "/share/man/man6/kestrune.6x.gz"}, {"MANPAGER=cat", "PAGER=cat"});
         EXPECT_EQ(man.Wait(20), 0);
-        for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT", "-delay", "--configure", "--register"})
+        for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT", "-delay", "--configure", "--register", "--daemon"})
             EXPECT_NE(man.Stdout().find(section), std::string::npos) << section;
     }
 }

@@ -126,7 +126,9 @@ private:
     bool _Poll(double seconds)
     {
         pollfd fds[2] = {{m_nOut, POLLIN, 0}, {m_nErr, POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(seconds * 1000)) < 0)
+        // A time already past waits not at all (a negative timeout would
+        // wait for ever).
+        if (poll(fds, 2, seconds > 0 ? static_cast<int>(seconds * 1000) : 0) < 0)
             return true;
         bool open = false;
         open = _Drain(m_nOut, m_Out) || open;

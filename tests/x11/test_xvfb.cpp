@@ -268,6 +268,25 @@ TEST_F(SheetTest, ResetShowsTheDefaultsAndCloseStoresThem)
     CloseAndExpectStored(*sheet, "BatteryFrameRate=15\nEnableSounds=1\nSoundVolume=30\n");
 }
 
+// The idle daemon's check box writes the autostart entry and takes it away;
+// the delay beside it is a setting like the others.
+TEST_F(SheetTest, TheDaemonsCheckBoxWritesAndRemovesTheAutostartEntry)
+{
+    const std::string entry = m_Config.Path() + "/autostart/kestrune-daemon.desktop";
+    auto sheet = OpenSheet();
+    Keys({"alt+k", "alt+s", "Right", "Right"});
+    CloseAndExpectStored(*sheet, "StartAfter=12\n");
+    std::ifstream file(entry);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nExec=" + KestruneProgram() + " --daemon\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;
+
+    auto again = OpenSheet();
+    Keys({"alt+k"});
+    CloseAndExpectStored(*again, "StartAfter=12\n");
+    EXPECT_NE(access(entry.c_str(), F_OK), 0) << "the entry is still there";
+}
+
 TEST_F(SheetTest, WithoutADisplayTheSheetSaysSo)
 {
     CChildProcess sheet({KestruneProgram(), "--configure", "--display", ":9999"});
