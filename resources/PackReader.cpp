@@ -23,6 +23,7 @@ const uLong MaxEntrySize = 256ul * 1024 * 1024;
 const unsigned ReadChunk = 64 * 1024;
 // Bytes in the open archive: no entry's data reaches past them.
 uint64_t g_nArchiveSize = 0;
+std::string g_Identity;
 }  // namespace
 
 bool CPackReader::Init(const char* path)
@@ -33,6 +34,11 @@ bool CPackReader::Init(const char* path)
     {
         g_nArchiveSize = static_cast<uint64_t>(st.st_size);
         m_Zip = unzOpen(path);
+        if (m_Zip)
+            g_Identity = std::string(path) + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) +
+                         ' ' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                         std::to_string(st.st_mtim.tv_nsec) + ' ' + std::to_string(st.st_ctim.tv_sec) + '.' +
+                         std::to_string(st.st_ctim.tv_nsec);
     }
     return m_Zip != nullptr;
 }
@@ -43,6 +49,12 @@ void CPackReader::Done()
         unzClose(m_Zip);
     m_Zip = nullptr;
     g_nArchiveSize = 0;
+    g_Identity.clear();
+}
+
+const std::string& CPackReader::Identity()
+{
+    return g_Identity;
 }
 
 std::unique_ptr<IData> CPackReader::LoadData(const char* name)

@@ -6,6 +6,7 @@
 #include "resources/Data.h"
 
 #include <memory>
+#include <string>
 #include <minizip/unzip.h>
 
 class CPackReader
@@ -20,6 +21,10 @@ public:
     static std::unique_ptr<IData> LoadData(const char* name);
     // Closes the pack.
     static void Done();
+    // Names the open pack's file as it was when opened (path, device, inode,
+    // size, change time), "" while none is open: the same file opened again
+    // has the same identity, another file or a changed one another.
+    static const std::string& Identity();
 
     static unzFile m_Zip;  // null while no pack is open
 
