@@ -4,6 +4,9 @@
 #include "core/ScreenSaver.h"
 #include "host/GLObjects.h"
 #include "host/OpenGLView.h"
+#include "resources/ShareGroup.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,8 +98,10 @@ void ReportResources(double seconds, const std::vector<KestruneScreenSaverView*>
     for (size_t i = 0; i < views.size(); ++i)
     {
         views[i]->GLView()->makeCurrentContext();
+        const std::vector<CShareGroup*>& groups = CShareGroup::Groups();
+        const long group = std::find(groups.begin(), groups.end(), views[i]->GLView()->ShareGroup()) - groups.begin();
         line += "; view " + std::to_string(i) + " textures " + std::to_string(LiveTextures()) + " buffers " +
-                std::to_string(LiveBuffers());
+                std::to_string(LiveBuffers()) + " group " + std::to_string(group);
     }
     std::fprintf(stderr, "%s\n", line.c_str());
 }
