@@ -12,7 +12,7 @@ namespace
 {
 struct SKept
 {
-    std::string m_Key;   // PackEntryKey
+    std::string m_Key;   // CPackReader::EntryKey
     std::string m_Name;  // as first asked for
     std::shared_ptr<const SImage> m_pImage;
 };
@@ -26,7 +26,7 @@ std::vector<SKept>& Kept()
 
 bool DecodedImage(const char* name, std::shared_ptr<const SImage>* image)
 {
-    const std::string key = PackEntryKey(name);
+    const std::string key = CPackReader::EntryKey(name);
     for (const SKept& k : Kept())
         if (k.m_Key == key)
         {

@@ -57,6 +57,18 @@ const std::string& CPackReader::Identity()
     return g_Identity;
 }
 
+std::string CPackReader::EntryKey(const char* name)
+{
+    std::string key = g_Identity;
+    key += '\n';
+    for (const char* p = name; *p; ++p)
+    {
+        const char c = *p == '\\' ? '/' : *p;
+        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+}
+
 std::unique_ptr<IData> CPackReader::LoadData(const char* name)
 {
     return std::unique_ptr<IData>(_LoadFromPack(name));

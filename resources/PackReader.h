@@ -25,6 +25,10 @@ public:
     // size, change time), "" while none is open: the same file opened again
     // has the same identity, another file or a changed one another.
     static const std::string& Identity();
+    // What names an entry of the open pack in the process's caches: the
+    // pack's identity and the entry name as looked up (ASCII case folded,
+    // '\\' read as '/').
+    static std::string EntryKey(const char* name);
 
     static unzFile m_Zip;  // null while no pack is open
 

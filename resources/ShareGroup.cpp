@@ -31,18 +31,6 @@ void DeleteObject(CShareGroup::EKind kind, unsigned int object)
 }
 }  // namespace
 
-std::string PackEntryKey(const char* name)
-{
-    std::string key = CPackReader::Identity();
-    key += '\n';
-    for (const char* p = name; *p; ++p)
-    {
-        char c = *p == '\\' ? '/' : *p;
-        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return key;
-}
-
 CShareGroup::CShareGroup()
 {
     AllGroups().push_back(this);
@@ -63,7 +51,7 @@ const std::vector<CShareGroup*>& CShareGroup::Groups()
 
 bool CShareGroup::Acquire(EKind kind, const char* name, unsigned int* object)
 {
-    const std::string key = PackEntryKey(name);
+    const std::string key = CPackReader::EntryKey(name);
     for (SEntry& e : m_Entries)
         if (e.m_nKind == kind && e.m_Key == key)
         {
@@ -76,13 +64,13 @@ bool CShareGroup::Acquire(EKind kind, const char* name, unsigned int* object)
 
 void CShareGroup::Add(EKind kind, const char* name, unsigned int object)
 {
-    m_Entries.push_back(SEntry{kind, PackEntryKey(name), object, 1});
+    m_Entries.push_back(SEntry{kind, CPackReader::EntryKey(name), object, 1});
     ++m_nMade[kind];
 }
 
 void CShareGroup::Release(EKind kind, const char* name, unsigned int object)
 {
-    const std::string key = PackEntryKey(name);
+    const std::string key = CPackReader::EntryKey(name);
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
         SEntry& e = m_Entries[i];
@@ -98,7 +86,7 @@ void CShareGroup::Release(EKind kind, const char* name, unsigned int object)
 
 bool CShareGroup::Holds(EKind kind, const char* name) const
 {
-    const std::string key = PackEntryKey(name);
+    const std::string key = CPackReader::EntryKey(name);
     for (const SEntry& e : m_Entries)
         if (e.m_nKind == kind && e.m_Key == key)
             return true;

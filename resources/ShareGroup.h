@@ -54,7 +54,3 @@ private:
     std::vector<SEntry> m_Entries;
     int m_nMade[kKinds] = {0, 0};
 };
-
-// The key of an entry of the open pack: the pack's identity and the entry
-// name with ASCII case folded and '\\' read as '/'.
-std::string PackEntryKey(const char* name);

@@ -143,7 +143,7 @@ bool CTerrain::Load(const char* name, ISys* sys)
 {
     if (sys && name)
     {
-        const std::string key = PackEntryKey(name);
+        const std::string key = CPackReader::EntryKey(name);
         for (const auto& entry : _MeshCache())
             if (entry.first == key)
                 if (std::shared_ptr<SMesh> mesh = entry.second.lock())
@@ -185,7 +185,7 @@ bool CTerrain::_Load(std::unique_ptr<IData> blob, ISys* sys, const char* name)
         return false;
     }
     if (name)
-        _PublishMesh(PackEntryKey(name));
+        _PublishMesh(CPackReader::EntryKey(name));
     return true;
 }
 
