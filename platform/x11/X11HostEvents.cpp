@@ -158,6 +158,7 @@ void CX11Host::Run()
         {
             _UpdateMonitors();
             now = MonotonicTime();
+            m_HeapTrim.Soon(now);
             m_dMotionIgnoredUntil = now + kMotionGraceSeconds;
         }
         if (now >= nextPoll)
