@@ -6,7 +6,7 @@
 # output, or two), plus a monitor or output added while the saver runs. Every
 # run is pinned to the same cores; the cases and the two binaries are
 # interleaved round by round; medians of the rounds. Prints, per case and
-# binary: the resident memory two seconds after the last view started, the
+# binary: the resident memory three seconds after the last view started, the
 # time from exec to the first and to the last view's start (each view draws
 # its first two frames before its "started" line), and for the added monitor
 # the time from the change to its view's start. A benchmark, never a test.
@@ -162,7 +162,7 @@ measure() {
     for _ in $(seq 200); do grep -q "view 1 started" "$tmp/err" && break; sleep 0.02; done
     added=$(awk -v t="$t1" '/view 1 started/ { printf "%.4f", $1 - t; exit }' "$tmp/err")
   fi
-  sleep 2
+  sleep 3
   local rss
   rss=$(awk '/^VmRSS:/ { print $2 }' /proc/"$saver"/status 2>/dev/null || echo 0)
   kill -TERM "$saver" 2>/dev/null || true
