@@ -22,8 +22,9 @@ public:
     // Closes the pack.
     static void Done();
     // Names the open pack's file as it was when opened (path, device, inode,
-    // size, change time), "" while none is open: the same file opened again
-    // has the same identity, another file or a changed one another.
+    // size, a digest of its directory), "" while none is open: the same file
+    // opened again has the same identity, another file or a changed one
+    // another.
     static const std::string& Identity();
     // What names an entry of the open pack in the process's caches: the
     // pack's identity and the entry name as looked up (ASCII case folded,
