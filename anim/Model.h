@@ -48,7 +48,9 @@ public:
     CModel(const CModel&) = delete;
     CModel& operator=(const CModel&) = delete;
 
-    // Reads the named file from the pack: its sequence, then its mesh. False
+    // Reads the named file from the pack: its sequence, then its mesh (read
+    // once per process and pack, each later model of the file set up from
+    // that parse). False
     // when either fails, a section is missing or malformed, an index points
     // outside its list, or a texture cannot be loaded.
     bool Load(const char* name, ISys* sys);
@@ -68,6 +70,7 @@ public:
 private:
     bool _Parse(const unsigned char* data, uint32_t size);
     bool _SetupModel();
+    void _KeepParse(const std::string& key);
     static int _ModelFaceSortCallback(const void* a, const void* b);
 
     std::vector<SShader> m_Shaders;

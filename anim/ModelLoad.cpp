@@ -10,6 +10,7 @@
 #include "resources/PackReader.h"
 #include "resources/TextSections.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -73,6 +74,25 @@ bool ReadFaces(TTokenizer& tok, std::vector<CModel::SFace>& list)
 }
 }  // namespace
 
+namespace
+{
+// What a model file parses into, before the set-up.
+struct SParsedModel
+{
+    std::string m_Key;  // CPackReader::EntryKey
+    CSequence m_Sequence;
+    std::vector<CModel::SShader> m_Shaders;
+    std::vector<CModel::SFace> m_Faces;
+    std::vector<CModel::SVertex> m_Vertices;
+};
+
+std::vector<SParsedModel>& ParsedModels()
+{
+    static std::vector<SParsedModel> s_Parsed;
+    return s_Parsed;
+}
+}  // namespace
+
 CModel::CModel() : m_pSys(nullptr) {}
 
 CModel::~CModel() {}
@@ -90,6 +110,19 @@ bool CModel::Load(const char* name, ISys* sys)
     m_Batches.clear();
     m_SortedFaces.clear();
 
+    // A file of the open pack already read gives its parse again, and only
+    // the set-up (the director's textures among it) is done anew.
+    const std::string key = CPackReader::EntryKey(name);
+    for (const SParsedModel& parsed : ParsedModels())
+        if (parsed.m_Key == key)
+        {
+            m_Sequence = parsed.m_Sequence;
+            m_Shaders = parsed.m_Shaders;
+            m_Faces = parsed.m_Faces;
+            m_Vertices = parsed.m_Vertices;
+            return _SetupModel();
+        }
+
     if (!m_Sequence.Load(name))
         return false;
     std::unique_ptr<IData> data = CPackReader::LoadData(name);
@@ -98,7 +131,22 @@ bool CModel::Load(const char* name, ISys* sys)
     if (!_Parse(data->GetData(), static_cast<uint32_t>(data->GetSize())))
         return false;
     data.reset();
+    _KeepParse(key);
     return _SetupModel();
+}
+
+// Kept for the life of the process, one entry per model file of the open
+// pack (those of a pack no longer open are dropped).
+void CModel::_KeepParse(const std::string& key)
+{
+    const std::string pack = CPackReader::Identity() + '\n';
+    std::vector<SParsedModel>& kept = ParsedModels();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const SParsedModel& p) {
+                                  return p.m_Key == key || p.m_Key.compare(0, pack.size(), pack) != 0;
+                              }),
+               kept.end());
+    kept.push_back(SParsedModel{key, m_Sequence, m_Shaders, m_Faces, m_Vertices});
 }
 
 bool CModel::_Parse(const unsigned char* data, uint32_t size)

@@ -28,6 +28,11 @@ CDrawer::~CDrawer()
     Done();
 }
 
+void CDrawer::SetShareGroup(CShareGroup* group)
+{
+    m_pShareGroup = group;
+}
+
 bool CDrawer::Init(const SCONFIG* config)
 {
     if (m_bInitialized)
@@ -78,6 +83,7 @@ bool CDrawer::InitScene()
     for (int i = 0; i < 5; ++i)
         m_nFlareTextures[i] = LoadTexture(kFlareNames[i], true);
 
+    m_Terrain.SetShareGroup(&ShareGroup());
     if (!m_Terrain.Load("models/canyon.smd", this))
         return false;
     // The flock first, then the camera's pterodactyl; they share one model.

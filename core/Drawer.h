@@ -9,9 +9,11 @@
 #include "anim/Sequence.h"
 #include "core/Config.h"
 #include "core/ISys.h"
+#include "resources/ShareGroup.h"
 #include "terrain/Terrain.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ public:
     ~CDrawer();
     CDrawer(const CDrawer&) = delete;
     CDrawer& operator=(const CDrawer&) = delete;
+
+    // The group of OpenGL contexts whose objects this director's context
+    // shares (textures, the terrain's buffer), set before Init. Without one
+    // the director keeps a group of its own.
+    void SetShareGroup(CShareGroup* group);
+    CShareGroup& ShareGroup();
 
     bool Init(const SCONFIG* config);
     bool InitScene();
@@ -40,7 +48,8 @@ public:
     bool IsMainScreen() override { return m_Config.m_bMainScreen; }
 
     // Texture registry: one texture per pack file name (ASCII case aside),
-    // deleted when the scene ends unless it was only lent.
+    // given back to the share group (a loaded one) or deleted (a registered
+    // one owned) when the scene ends, kept when it was only lent.
     unsigned int LoadTexture(const char* name, bool mipmaps);
     bool RegisterTexture(const char* name, unsigned int texture, signed char owned);
 
@@ -95,7 +104,10 @@ private:
     double m_dTimeOffset;
     std::vector<std::string> m_TextureNames;
     std::vector<uint32_t> m_Textures;
-    std::vector<int8_t> m_TextureOwned;
+    std::vector<int8_t> m_TextureOwned;  // 0 lent, 1 owned, kFromGroup
+    static constexpr int8_t kFromGroup = 2;
+    CShareGroup* m_pShareGroup = nullptr;
+    std::unique_ptr<CShareGroup> m_pOwnGroup;
     math::vector m_vEye;
     float m_fAspect;
     float m_fFlareVisibility;

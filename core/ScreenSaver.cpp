@@ -14,6 +14,7 @@ CScreenSaver::~CScreenSaver()
 bool CScreenSaver::Init(const SCONFIG* config)
 {
     m_pDrawer = new CDrawer();
+    m_pDrawer->SetShareGroup(m_pShareGroup);
     // Sound runs before the scene loads, so that the scene can create sounds.
     if (config && SaverPlaysSound(*config))
     {

@@ -5,6 +5,7 @@
 #include "core/Config.h"
 
 class CDrawer;
+class CShareGroup;
 
 // Whether a saver started with these settings plays sound: only in the main
 // display's view, never in the preview, and only with sounds enabled.
@@ -21,6 +22,9 @@ public:
     CScreenSaver(const CScreenSaver&) = delete;
     CScreenSaver& operator=(const CScreenSaver&) = delete;
 
+    // The share group of the view's context, handed to every director
+    // that Init makes (null: each director keeps its own).
+    void SetShareGroup(CShareGroup* group) { m_pShareGroup = group; }
     bool Init(const SCONFIG* config);
     void Draw();
     void Done();
@@ -30,4 +34,5 @@ public:
 private:
     CDrawer* m_pDrawer;
     bool m_bSound;  // this saver started the process-wide sound
+    CShareGroup* m_pShareGroup = nullptr;
 };

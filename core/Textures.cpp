@@ -1,8 +1,11 @@
-// The director's texture registry: pack file name -> OpenGL texture, made
-// once per scene and deleted at its end unless it was only lent.
+// The director's texture registry: pack file name -> OpenGL texture, taken
+// from the director's share group (made there by the first director of the
+// group that asks) and given back at the scene's end; a registered texture
+// is deleted at the end unless it was only lent.
 #include "core/Drawer.h"
 
 #include "resources/BindImage.h"
+#include "resources/ShareGroup.h"
 
 #include <GL/gl.h>
 #include <strings.h>
@@ -18,12 +21,12 @@ unsigned int CDrawer::LoadTexture(const char* name, bool mipmaps)
             return m_Textures[i];
 
     unsigned int texture = 0;
-    if (!BindImage(name, &texture, mipmaps, GL_REPEAT))
+    if (!BindSharedImage(ShareGroup(), name, &texture, mipmaps, GL_REPEAT))
         return 0;  // not in the pack: nothing registered, so the next request looks again
     // An undecodable image is registered as 0, so it is read only once.
     m_TextureNames.push_back(name);
     m_Textures.push_back(texture);
-    m_TextureOwned.push_back(1);
+    m_TextureOwned.push_back(kFromGroup);
     return texture;
 }
 
@@ -48,7 +51,9 @@ bool CDrawer::RegisterTexture(const char* name, unsigned int texture, signed cha
 void CDrawer::_ReleaseTextures()
 {
     for (size_t i = 0; i < m_Textures.size(); ++i)
-        if (m_TextureOwned[i] && m_Textures[i] != 0)
+        if (m_TextureOwned[i] == kFromGroup)
+            ShareGroup().Release(CShareGroup::kTexture, m_TextureNames[i].c_str(), m_Textures[i]);
+        else if (m_TextureOwned[i] && m_Textures[i] != 0)
         {
             GLuint texture = m_Textures[i];
             glDeleteTextures(1, &texture);
@@ -56,4 +61,13 @@ void CDrawer::_ReleaseTextures()
     m_TextureNames.clear();
     m_Textures.clear();
     m_TextureOwned.clear();
+}
+
+CShareGroup& CDrawer::ShareGroup()
+{
+    if (m_pShareGroup)
+        return *m_pShareGroup;
+    if (!m_pOwnGroup)
+        m_pOwnGroup.reset(new CShareGroup());
+    return *m_pOwnGroup;
 }

@@ -14,6 +14,9 @@ struct SGLContextRequest
     unsigned long m_nNativeWindow;  // window to draw into, where the backend has windows
     void* m_pNativeDisplay;         // the backend's display connection, where it has one
     int m_nDepthBits = 24;          // offscreen only: 16 or 24 bits of depth
+    // A context of the same backend whose objects (textures, buffers) the
+    // new one should share, or null.
+    SGLContext* m_pShareWith = nullptr;
 };
 
 struct SGLBackend
@@ -29,4 +32,11 @@ struct SGLBackend
     // Visual id for a new window on that screen of the display, 0 when there
     // is none; null for backends without windows.
     unsigned long (*ChooseVisual)(void* nativeDisplay, int screen);
+    // Contexts made for requests with equal keys (and the same native
+    // display) can share objects; -1 when this one cannot share. Null for
+    // backends that never share.
+    long (*ShareKey)(const SGLContextRequest& request);
+    // Whether the context was made sharing the objects of its request's
+    // m_pShareWith (false when the platform refused and it has its own).
+    bool (*SharesObjects)(SGLContext* context);
 };

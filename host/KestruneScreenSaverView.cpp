@@ -104,6 +104,7 @@ bool KestruneScreenSaverView::initWithFrame(const SRect& frame, bool isPreview)
         return false;
     }
     setUpOpenGL();
+    m_Saver.SetShareGroup(glView->ShareGroup());
 
     // A context's viewport starts at its drawable's size.
     glView->makeCurrentContext();

@@ -1,10 +1,25 @@
 // BindImage: pack entry -> decoded image -> texture with its parameters.
 #include "resources/BindImage.h"
 
+#include "resources/ImageCache.h"
 #include "resources/ImageDecode.h"
 #include "resources/PackReader.h"
+#include "resources/ShareGroup.h"
 
 #include <GL/gl.h>
+
+namespace
+{
+void SetParameters(unsigned int texture, bool mipmaps, int wrap)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+}  // namespace
 
 bool BindImage(const char* name, unsigned int* texture, bool mipmaps, int wrap)
 {
@@ -13,11 +28,26 @@ bool BindImage(const char* name, unsigned int* texture, bool mipmaps, int wrap)
     if (!blob)
         return false;
     *texture = CreateImageTexture(blob->GetData(), static_cast<size_t>(blob->GetSize()), mipmaps);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, *texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SetParameters(*texture, mipmaps, wrap);
+    return true;
+}
+
+bool BindSharedImage(CShareGroup& group, const char* name, unsigned int* texture, bool mipmaps, int wrap)
+{
+    *texture = 0;
+    if (group.Acquire(CShareGroup::kTexture, name, texture))
+    {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        return true;
+    }
+    std::shared_ptr<const SImage> image;
+    if (!DecodedImage(name, &image))
+        return false;
+    *texture = image ? UploadImage(*image, mipmaps) : 0;
+    image.reset();
+    SetParameters(*texture, mipmaps, wrap);
+    group.Add(CShareGroup::kTexture, name, *texture);
+    PruneDecodedImages();
     return true;
 }

@@ -7,3 +7,11 @@
 // filtering. *texture is 0 when the image cannot be decoded. False only when
 // the pack gave no data.
 bool BindImage(const char* name, unsigned int* texture, bool mipmaps, int wrap);
+
+class CShareGroup;
+
+// The same through a share group: the group's texture of that entry when it
+// holds one (bound; its parameters are those it was made with), otherwise a
+// new one made from the decoded image and added to the group. Each image is
+// decoded once while some group still lacks its texture.
+bool BindSharedImage(CShareGroup& group, const char* name, unsigned int* texture, bool mipmaps, int wrap);

@@ -23,6 +23,32 @@ const uLong MaxEntrySize = 256ul * 1024 * 1024;
 const unsigned ReadChunk = 64 * 1024;
 // Bytes in the open archive: no entry's data reaches past them.
 uint64_t g_nArchiveSize = 0;
+std::string g_Identity;
+// What the central directory says of every entry (name, CRC-32, size), as
+// one FNV-1a hash: a file rewritten in place with other contents, even
+// within the granularity of its time stamps, gets another digest.
+std::string DirectoryDigest(unzFile zip)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    char name[MaxNameLength + 1];
+    unz_file_info info;
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip))
+    {
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        const uint64_t fields[2] = {info.crc, info.uncompressed_size};
+        mix(name, std::strlen(name) + 1);
+        mix(fields, sizeof(fields));
+    }
+    return std::to_string(hash);
+}
 }  // namespace
 
 bool CPackReader::Init(const char* path)
@@ -33,6 +59,9 @@ bool CPackReader::Init(const char* path)
     {
         g_nArchiveSize = static_cast<uint64_t>(st.st_size);
         m_Zip = unzOpen(path);
+        if (m_Zip)
+            g_Identity = std::string(path) + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) +
+                         ' ' + std::to_string(st.st_size) + ' ' + DirectoryDigest(m_Zip);
     }
     return m_Zip != nullptr;
 }
@@ -43,6 +72,24 @@ void CPackReader::Done()
         unzClose(m_Zip);
     m_Zip = nullptr;
     g_nArchiveSize = 0;
+    g_Identity.clear();
+}
+
+const std::string& CPackReader::Identity()
+{
+    return g_Identity;
+}
+
+std::string CPackReader::EntryKey(const char* name)
+{
+    std::string key = g_Identity;
+    key += '\n';
+    for (const char* p = name; *p; ++p)
+    {
+        const char c = *p == '\\' ? '/' : *p;
+        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
 }
 
 std::unique_ptr<IData> CPackReader::LoadData(const char* name)

@@ -6,6 +6,7 @@
 #include "resources/Data.h"
 
 #include <memory>
+#include <string>
 #include <minizip/unzip.h>
 
 class CPackReader
@@ -20,6 +21,15 @@ public:
     static std::unique_ptr<IData> LoadData(const char* name);
     // Closes the pack.
     static void Done();
+    // Names the open pack's file as it was when opened (path, device, inode,
+    // size, a digest of its directory), "" while none is open: the same file
+    // opened again has the same identity, another file or a changed one
+    // another.
+    static const std::string& Identity();
+    // What names an entry of the open pack in the process's caches: the
+    // pack's identity and the entry name as looked up (ASCII case folded,
+    // '\\' read as '/').
+    static std::string EntryKey(const char* name);
 
     static unzFile m_Zip;  // null while no pack is open
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CShareGroup;
 class ISys;
 
 class CTerrain
@@ -65,8 +66,13 @@ public:
     CTerrain(const CTerrain&) = delete;
     CTerrain& operator=(const CTerrain&) = delete;
 
+    // The group whose objects this terrain's vertex buffer joins (null: a
+    // buffer of its own). Set before Load.
+    void SetShareGroup(CShareGroup* group) { m_pShareGroup = group; }
     // Reads and parses the pack entry, builds the ray grid and prepares the
-    // mesh for drawing. Needs a current OpenGL context for the textures.
+    // mesh for drawing. Needs a current OpenGL context for the textures. A
+    // mesh another terrain prepared from the same entry of the open pack is
+    // taken as it is.
     bool Load(const char* name, ISys* sys);
     // The same from a blob already read (owned, released before returning).
     bool Load(std::unique_ptr<IData> blob, ISys* sys);
@@ -80,10 +86,12 @@ public:
 
     const std::vector<SShader>& Shaders() const { return m_Shaders; }
     const std::vector<SShader>& Shadows() const { return m_Shadows; }
-    const std::vector<SFace>& Faces() const { return m_Faces; }
-    const std::vector<SVertex>& Vertices() const { return m_Vertices; }
-    const std::vector<SBatch>& Batches() const { return m_Batches; }
-    const std::vector<SFace*>& SortedFaces() const { return m_SortedFaces; }
+    const std::vector<SFace>& Faces() const { return m_pMesh->m_Faces; }
+    const std::vector<SVertex>& Vertices() const { return m_pMesh->m_Vertices; }
+    const std::vector<SBatch>& Batches() const { return m_pMesh->m_Batches; }
+    const std::vector<SFace*>& SortedFaces() const { return m_pMesh->m_SortedFaces; }
+    // Whether the mesh is the one another terrain of this entry holds too.
+    bool SharesMesh(const CTerrain& other) const { return m_pMesh == other.m_pMesh; }
     // The interleaved array as drawn: read back from the buffer object when
     // the client copy was released after the upload.
     std::vector<SCustomVertex> ReadDrawVertices() const;
@@ -91,6 +99,33 @@ public:
     bool IsDetail() const { return m_bDetail; }
 
 private:
+    // Drawing cells: the faces of each batch are ordered by the cell of
+    // their centre, so that each (batch, cell) pair is one run of vertices.
+    struct SCellRun
+    {
+        int m_nFirst;  // first vertex in the draw array
+        int m_nCount;  // vertices
+        int m_nBatch;
+    };
+    // What a load makes of the pack entry alone. A prepared mesh is shared
+    // by every terrain loaded from the same entry of the same pack while one
+    // of them holds it, and never changes once shared: a load makes a new
+    // one, and a failed preparation of a shared one takes a private copy.
+    struct SMesh
+    {
+        std::vector<SShader> m_Shaders;  // as parsed, textures 0
+        std::vector<SShader> m_Shadows;
+        std::vector<SFace> m_Faces;
+        std::vector<SVertex> m_Vertices;
+        std::vector<SBatch> m_Batches;
+        std::vector<SFace*> m_SortedFaces;
+        std::vector<SCellRun> m_CellRuns;    // grouped by cell
+        std::vector<int> m_CellFirstRun;     // per cell, then one past the end
+        std::vector<float> m_CellBounds;     // per cell: min x y z, max x y z
+        std::vector<int> m_BatchFirstSlot;   // per batch: its part of the slots below
+    };
+
+    static std::vector<std::pair<std::string, std::weak_ptr<SMesh>>>& _MeshCache();
     bool _Parse(const unsigned char* data, unsigned int size);
     bool _CheckMesh() const;
     void _ClearDrawLists();
@@ -102,33 +137,28 @@ private:
     void _BuildDrawVertices(SCustomVertex* array) const;
     void _MakeDrawVertices();
     void _SelectCells();
+    bool _Load(std::unique_ptr<IData> blob, ISys* sys, const char* name);
+    bool _LoadShared(const char* name, std::shared_ptr<SMesh> mesh, ISys* sys);
+    void _PublishMesh(const std::string& key);
+    bool _SetupView();
+    void _SizeScratch();
+    void _ReleaseBuffer();
 
     unsigned int m_nDetailTexture;
     bool m_bDetail;
+    // This terrain's own: the textures looked up through ISys.
     std::vector<SShader> m_Shaders;
     std::vector<SShader> m_Shadows;
-    std::vector<SFace> m_Faces;
-    std::vector<SVertex> m_Vertices;
-    std::vector<SBatch> m_Batches;
-    std::vector<SFace*> m_SortedFaces;
+    std::shared_ptr<SMesh> m_pMesh;
+    bool m_bMeshShared = false;               // m_pMesh came from, or went into, the cache
     std::vector<SCustomVertex> m_DrawVertices;  // empty while m_nVertexBuffer holds the array
     ISys* m_pSys;
+    CShareGroup* m_pShareGroup = nullptr;
+    std::string m_Name;                        // the entry loaded, the vertex buffer's name in the group
 
-    // Drawing cells: the faces of each batch are ordered by the cell of
-    // their centre, so that each (batch, cell) pair is one run of vertices.
-    struct SCellRun
-    {
-        int m_nFirst;  // first vertex in the draw array
-        int m_nCount;  // vertices
-        int m_nBatch;
-    };
     unsigned int m_nVertexBuffer = 0;          // 0: draw from m_DrawVertices
     bool m_bMultiDraw = false;                 // glMultiDrawArrays is there (OpenGL 1.4)
     size_t m_nDrawVertexCount = 0;
-    std::vector<SCellRun> m_CellRuns;          // grouped by cell
-    std::vector<int> m_CellFirstRun;           // per cell, then one past the end
-    std::vector<float> m_CellBounds;           // per cell: min x y z, max x y z
-    std::vector<int> m_BatchFirstSlot;         // per batch: its part of the slots below
     // Per-frame scratch, sized at load so that drawing allocates nothing.
     std::vector<int> m_VisibleCells;
     std::vector<float> m_CellDepth;

@@ -10,6 +10,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include "terrain/Terrain.h"
 
+#include "resources/ShareGroup.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -48,26 +50,26 @@ bool HasGLVersion(int major, int minor)
 
 void CTerrain::_SortBatchesByCell()
 {
-    float lo[2] = {m_Vertices[0].m_Pos.x, m_Vertices[0].m_Pos.y}, hi[2] = {lo[0], lo[1]};
-    for (const SVertex& v : m_Vertices)
+    float lo[2] = {m_pMesh->m_Vertices[0].m_Pos.x, m_pMesh->m_Vertices[0].m_Pos.y}, hi[2] = {lo[0], lo[1]};
+    for (const SVertex& v : m_pMesh->m_Vertices)
     {
         lo[0] = std::min(lo[0], v.m_Pos.x), hi[0] = std::max(hi[0], v.m_Pos.x);
         lo[1] = std::min(lo[1], v.m_Pos.y), hi[1] = std::max(hi[1], v.m_Pos.y);
     }
     const float span[2] = {hi[0] - lo[0], hi[1] - lo[1]};
 
-    std::vector<uint16_t> cellOf(m_Faces.size());
-    m_CellBounds.assign(static_cast<size_t>(kCellCount) * 6, 0.0f);
+    std::vector<uint16_t> cellOf(m_pMesh->m_Faces.size());
+    m_pMesh->m_CellBounds.assign(static_cast<size_t>(kCellCount) * 6, 0.0f);
     std::vector<bool> used(kCellCount, false);
-    for (size_t i = 0; i < m_Faces.size(); ++i)
+    for (size_t i = 0; i < m_pMesh->m_Faces.size(); ++i)
     {
         const math::vector* p[3];
         for (int c = 0; c < 3; ++c)
-            p[c] = &m_Vertices[m_Faces[i].m_nIndices[c]].m_Pos;
+            p[c] = &m_pMesh->m_Vertices[m_pMesh->m_Faces[i].m_nIndices[c]].m_Pos;
         const float cx = (p[0]->x + p[1]->x + p[2]->x) / 3.0f, cy = (p[0]->y + p[1]->y + p[2]->y) / 3.0f;
         const int cell = CellIndex(cy, lo[1], span[1]) * kCells + CellIndex(cx, lo[0], span[0]);
         cellOf[i] = static_cast<uint16_t>(cell);
-        float* box = &m_CellBounds[static_cast<size_t>(cell) * 6];
+        float* box = &m_pMesh->m_CellBounds[static_cast<size_t>(cell) * 6];
         for (int c = 0; c < 3; ++c)
         {
             const float xyz[3] = {p[c]->x, p[c]->y, p[c]->z};
@@ -85,14 +87,14 @@ void CTerrain::_SortBatchesByCell()
     // Within each batch, a counting sort by cell; runs follow from it.
     std::vector<SCellRun> runs;
     std::vector<int> count(kCellCount);
-    std::vector<SFace*> sorted(m_SortedFaces.size());
-    m_BatchFirstSlot.assign(m_Batches.size() + 1, 0);
-    for (size_t b = 0; b < m_Batches.size(); ++b)
+    std::vector<SFace*> sorted(m_pMesh->m_SortedFaces.size());
+    m_pMesh->m_BatchFirstSlot.assign(m_pMesh->m_Batches.size() + 1, 0);
+    for (size_t b = 0; b < m_pMesh->m_Batches.size(); ++b)
     {
-        const SBatch& batch = m_Batches[b];
+        const SBatch& batch = m_pMesh->m_Batches[b];
         std::fill(count.begin(), count.end(), 0);
         for (int k = batch.m_nFirstFace; k <= batch.m_nLastFace; ++k)
-            ++count[cellOf[m_SortedFaces[k] - m_Faces.data()]];
+            ++count[cellOf[m_pMesh->m_SortedFaces[k] - m_pMesh->m_Faces.data()]];
         std::vector<int> next(kCellCount);
         int at = batch.m_nFirstFace;
         for (int cell = 0; cell < kCellCount; ++cell)
@@ -103,29 +105,33 @@ void CTerrain::_SortBatchesByCell()
             at += count[cell];
         }
         for (int k = batch.m_nFirstFace; k <= batch.m_nLastFace; ++k)
-            sorted[next[cellOf[m_SortedFaces[k] - m_Faces.data()]]++] = m_SortedFaces[k];
-        m_BatchFirstSlot[b + 1] = static_cast<int>(runs.size());
+            sorted[next[cellOf[m_pMesh->m_SortedFaces[k] - m_pMesh->m_Faces.data()]]++] = m_pMesh->m_SortedFaces[k];
+        m_pMesh->m_BatchFirstSlot[b + 1] = static_cast<int>(runs.size());
     }
     for (size_t k = 0; k < sorted.size(); ++k)
         if (sorted[k])
-            m_SortedFaces[k] = sorted[k];
+            m_pMesh->m_SortedFaces[k] = sorted[k];
 
     // The runs grouped by the cell they belong to.
-    m_CellFirstRun.assign(kCellCount + 1, 0);
+    m_pMesh->m_CellFirstRun.assign(kCellCount + 1, 0);
     for (const SCellRun& r : runs)
-        ++m_CellFirstRun[cellOf[m_SortedFaces[r.m_nFirst / 3] - m_Faces.data()] + 1];
+        ++m_pMesh->m_CellFirstRun[cellOf[m_pMesh->m_SortedFaces[r.m_nFirst / 3] - m_pMesh->m_Faces.data()] + 1];
     for (int cell = 0; cell < kCellCount; ++cell)
-        m_CellFirstRun[cell + 1] += m_CellFirstRun[cell];
-    m_CellRuns.resize(runs.size());
-    std::vector<int> fill(m_CellFirstRun.begin(), m_CellFirstRun.end() - 1);
+        m_pMesh->m_CellFirstRun[cell + 1] += m_pMesh->m_CellFirstRun[cell];
+    m_pMesh->m_CellRuns.resize(runs.size());
+    std::vector<int> fill(m_pMesh->m_CellFirstRun.begin(), m_pMesh->m_CellFirstRun.end() - 1);
     for (const SCellRun& r : runs)
-        m_CellRuns[fill[cellOf[m_SortedFaces[r.m_nFirst / 3] - m_Faces.data()]]++] = r;
+        m_pMesh->m_CellRuns[fill[cellOf[m_pMesh->m_SortedFaces[r.m_nFirst / 3] - m_pMesh->m_Faces.data()]]++] = r;
 
+}
+
+void CTerrain::_SizeScratch()
+{
     m_VisibleCells.assign(kCellCount, 0);
     m_CellDepth.assign(kCellCount, 0.0f);
-    m_BatchSlotsUsed.assign(m_Batches.size(), 0);
-    m_SlotFirst.assign(runs.size(), 0);
-    m_SlotCount.assign(runs.size(), 0);
+    m_BatchSlotsUsed.assign(m_pMesh->m_Batches.size(), 0);
+    m_SlotFirst.assign(m_pMesh->m_CellRuns.size(), 0);
+    m_SlotCount.assign(m_pMesh->m_CellRuns.size(), 0);
 }
 
 // The array is written straight into the buffer object where there is one,
@@ -133,11 +139,19 @@ void CTerrain::_SortBatchesByCell()
 void CTerrain::_MakeDrawVertices()
 {
     m_bMultiDraw = HasGLVersion(1, 4);
-    m_nDrawVertexCount = m_SortedFaces.size() * 3;
+    m_nDrawVertexCount = m_pMesh->m_SortedFaces.size() * 3;
     std::vector<SCustomVertex>().swap(m_DrawVertices);
-    // Buffer objects are core since OpenGL 1.5.
+    // Buffer objects are core since OpenGL 1.5. Terrains of one share group
+    // loaded from the same entry draw from one buffer.
+    const bool shared = m_pShareGroup && !m_Name.empty();
     if (m_nVertexBuffer == 0 && HasGLVersion(1, 5))
+    {
+        if (shared && m_pShareGroup->Acquire(CShareGroup::kBuffer, m_Name.c_str(), &m_nVertexBuffer))
+            return;
         glGenBuffers(1, &m_nVertexBuffer);
+        if (shared && m_nVertexBuffer)
+            m_pShareGroup->Add(CShareGroup::kBuffer, m_Name.c_str(), m_nVertexBuffer);
+    }
     if (m_nVertexBuffer != 0)
     {
         const GLsizeiptr bytes = static_cast<GLsizeiptr>(m_nDrawVertexCount * sizeof(SCustomVertex));
@@ -177,7 +191,7 @@ std::vector<CTerrain::SCustomVertex> CTerrain::ReadDrawVertices() const
 void CTerrain::_SelectCells()
 {
     // Nothing prepared (never loaded, or the last load failed): no cell.
-    if (m_CellFirstRun.size() != static_cast<size_t>(kCellCount) + 1)
+    if (m_pMesh->m_CellFirstRun.size() != static_cast<size_t>(kCellCount) + 1)
     {
         std::fill(m_BatchSlotsUsed.begin(), m_BatchSlotsUsed.end(), 0);
         return;
@@ -206,9 +220,9 @@ void CTerrain::_SelectCells()
     int visible = 0;
     for (int cell = 0; cell < kCellCount; ++cell)
     {
-        if (m_CellFirstRun[cell] == m_CellFirstRun[cell + 1])
+        if (m_pMesh->m_CellFirstRun[cell] == m_pMesh->m_CellFirstRun[cell + 1])
             continue;
-        const float* box = &m_CellBounds[static_cast<size_t>(cell) * 6];
+        const float* box = &m_pMesh->m_CellBounds[static_cast<size_t>(cell) * 6];
         bool inside = true;
         for (int p = 0; p < 6 && inside; ++p)
         {
@@ -232,10 +246,10 @@ void CTerrain::_SelectCells()
     for (int i = 0; i < visible; ++i)
     {
         const int cell = m_VisibleCells[i];
-        for (int r = m_CellFirstRun[cell]; r < m_CellFirstRun[cell + 1]; ++r)
+        for (int r = m_pMesh->m_CellFirstRun[cell]; r < m_pMesh->m_CellFirstRun[cell + 1]; ++r)
         {
-            const SCellRun& run = m_CellRuns[r];
-            const int slot = m_BatchFirstSlot[run.m_nBatch] + m_BatchSlotsUsed[run.m_nBatch]++;
+            const SCellRun& run = m_pMesh->m_CellRuns[r];
+            const int slot = m_pMesh->m_BatchFirstSlot[run.m_nBatch] + m_BatchSlotsUsed[run.m_nBatch]++;
             m_SlotFirst[slot] = run.m_nFirst;
             m_SlotCount[slot] = run.m_nCount;
         }

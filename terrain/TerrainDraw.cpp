@@ -66,9 +66,9 @@ void CTerrain::Draw()
 
     const int nShaders = static_cast<int>(m_Shaders.size());
     const int nShadows = static_cast<int>(m_Shadows.size());
-    for (size_t i = 0; i < m_Batches.size(); ++i)
+    for (size_t i = 0; i < m_pMesh->m_Batches.size(); ++i)
     {
-        const SBatch& b = m_Batches[i];
+        const SBatch& b = m_pMesh->m_Batches[i];
         if (b.m_nShader >= 0 && b.m_nShader < nShaders)
         {
             if (m_Shaders[b.m_nShader].m_bHidden)
@@ -85,7 +85,7 @@ void CTerrain::Draw()
         // The textures are bound even when no cell of the batch is in view,
         // so that the bindings left behind are those of the last batch.
         // Before OpenGL 1.4 there is no glMultiDrawArrays: one call per run.
-        const int first = m_BatchFirstSlot[i];
+        const int first = m_pMesh->m_BatchFirstSlot[i];
         if (m_bMultiDraw && m_BatchSlotsUsed[i] > 0)
             glMultiDrawArrays(GL_TRIANGLES, &m_SlotFirst[first], &m_SlotCount[first], m_BatchSlotsUsed[i]);
         else

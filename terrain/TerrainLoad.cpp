@@ -6,10 +6,12 @@
 
 #include "core/ISys.h"
 #include "resources/PackReader.h"
+#include "resources/ShareGroup.h"
 #include "resources/TextSections.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -108,33 +110,64 @@ bool ReadShadowFaces(TTokenizer& tok, std::vector<CTerrain::SFace>& faces)
 
 }  // namespace
 
-CTerrain::CTerrain() : m_nDetailTexture(0), m_bDetail(true), m_pSys(nullptr) {}
+CTerrain::CTerrain() : m_nDetailTexture(0), m_bDetail(true), m_pMesh(std::make_shared<SMesh>()), m_pSys(nullptr) {}
 
 CTerrain::~CTerrain() {}
 
-// The textures belong to the director's registry; the vertex buffer is the
-// terrain's own and goes while the context is current.
+// The textures belong to the director's registry; the vertex buffer goes
+// while the context is current (back to its share group, where it has one).
 void CTerrain::Done()
 {
+    _ReleaseBuffer();
+}
+
+void CTerrain::_ReleaseBuffer()
+{
     if (m_nVertexBuffer)
-        glDeleteBuffers(1, &m_nVertexBuffer);
+    {
+        if (m_pShareGroup && !m_Name.empty())
+            m_pShareGroup->Release(CShareGroup::kBuffer, m_Name.c_str(), m_nVertexBuffer);
+        else
+            glDeleteBuffers(1, &m_nVertexBuffer);
+    }
     m_nVertexBuffer = 0;
+}
+
+std::vector<std::pair<std::string, std::weak_ptr<CTerrain::SMesh>>>& CTerrain::_MeshCache()
+{
+    static std::vector<std::pair<std::string, std::weak_ptr<SMesh>>> s_Meshes;
+    return s_Meshes;
 }
 
 bool CTerrain::Load(const char* name, ISys* sys)
 {
-    return Load(sys ? CPackReader::LoadData(name) : nullptr, sys);
+    if (sys && name)
+    {
+        const std::string key = CPackReader::EntryKey(name);
+        for (const auto& entry : _MeshCache())
+            if (entry.first == key)
+                if (std::shared_ptr<SMesh> mesh = entry.second.lock())
+                    return _LoadShared(name, std::move(mesh), sys);
+    }
+    return _Load(sys ? CPackReader::LoadData(name) : nullptr, sys, name);
 }
 
 bool CTerrain::Load(std::unique_ptr<IData> blob, ISys* sys)
 {
+    return _Load(std::move(blob), sys, nullptr);
+}
+
+bool CTerrain::_Load(std::unique_ptr<IData> blob, ISys* sys, const char* name)
+{
     m_pSys = sys;
     if (!sys)
         return false;
+    _ReleaseBuffer();
+    m_Name = name ? name : "";
     m_Shaders.clear();
-    m_Vertices.clear();
-    m_Faces.clear();
     m_Shadows.clear();
+    m_pMesh = std::make_shared<SMesh>();
+    m_bMeshShared = false;
     _ClearDrawLists();
 
     if (!blob)
@@ -146,25 +179,70 @@ bool CTerrain::Load(std::unique_ptr<IData> blob, ISys* sys)
     if (!_CheckMesh())
         return false;
     _TraceInit();
-    if (_SetupModel())
+    if (!_SetupModel())
+    {
+        _ClearDrawLists();
+        return false;
+    }
+    if (name)
+        _PublishMesh(CPackReader::EntryKey(name));
+    return true;
+}
+
+// A prepared mesh of the same entry: only this terrain's own part is made.
+bool CTerrain::_LoadShared(const char* name, std::shared_ptr<SMesh> mesh, ISys* sys)
+{
+    m_pSys = sys;
+    _ReleaseBuffer();
+    m_Name = name;
+    m_pMesh = std::move(mesh);
+    m_bMeshShared = true;
+    m_Shaders = m_pMesh->m_Shaders;
+    m_Shadows = m_pMesh->m_Shadows;
+    _TraceInit();
+    if (_SetupView())
         return true;
     _ClearDrawLists();
     return false;
 }
 
+void CTerrain::_PublishMesh(const std::string& key)
+{
+    m_pMesh->m_Shaders = m_Shaders;
+    m_pMesh->m_Shadows = m_Shadows;
+    for (std::vector<SShader>* list : {&m_pMesh->m_Shaders, &m_pMesh->m_Shadows})
+        for (SShader& s : *list)
+            s.m_nTexture = 0;
+    m_bMeshShared = true;
+    auto& cache = _MeshCache();
+    cache.erase(std::remove_if(cache.begin(), cache.end(),
+                               [&key](const auto& entry) { return entry.first == key || entry.second.expired(); }),
+                cache.end());
+    cache.emplace_back(key, m_pMesh);
+}
+
 // The lists made from the faces go with every load and with a failed
-// preparation: the sorted faces point into m_Faces, which a load empties and
-// refills, and a half-prepared terrain must not be drawn.
+// preparation: the sorted faces point into the mesh's faces, which a load
+// replaces, and a half-prepared terrain must not be drawn. A shared mesh is
+// not touched: this terrain keeps a private copy of what was parsed.
 void CTerrain::_ClearDrawLists()
 {
-    m_Batches.clear();
-    m_SortedFaces.clear();
+    if (m_bMeshShared)
+    {
+        std::shared_ptr<SMesh> own = std::make_shared<SMesh>();
+        own->m_Faces = m_pMesh->m_Faces;
+        own->m_Vertices = m_pMesh->m_Vertices;
+        m_pMesh = std::move(own);
+        m_bMeshShared = false;
+    }
+    m_pMesh->m_Batches.clear();
+    m_pMesh->m_SortedFaces.clear();
     m_DrawVertices.clear();
     m_nDrawVertexCount = 0;
-    m_CellRuns.clear();
-    m_CellFirstRun.clear();
-    m_CellBounds.clear();
-    m_BatchFirstSlot.clear();
+    m_pMesh->m_CellRuns.clear();
+    m_pMesh->m_CellFirstRun.clear();
+    m_pMesh->m_CellBounds.clear();
+    m_pMesh->m_BatchFirstSlot.clear();
     m_BatchSlotsUsed.clear();
 }
 
@@ -190,18 +268,18 @@ bool CTerrain::_Parse(const unsigned char* data, unsigned int size)
         }
         else if (IsKeyword(tok, "faces"))
         {
-            if (!ReadFaces(tok, m_Faces))
+            if (!ReadFaces(tok, m_pMesh->m_Faces))
                 return false;
             facesSeen = true;
         }
         else if (IsKeyword(tok, "shadowfaces"))
         {
-            if (!ReadShadowFaces(tok, m_Faces))
+            if (!ReadShadowFaces(tok, m_pMesh->m_Faces))
                 return false;
         }
         else if (IsKeyword(tok, "vertices"))
         {
-            if (!ReadVertices(tok, m_Vertices))
+            if (!ReadVertices(tok, m_pMesh->m_Vertices))
                 return false;
             verticesSeen = true;
         }
@@ -217,14 +295,14 @@ bool CTerrain::_Parse(const unsigned char* data, unsigned int size)
 // would pass for a spread.
 bool CTerrain::_CheckMesh() const
 {
-    for (const SVertex& v : m_Vertices)
+    for (const SVertex& v : m_pMesh->m_Vertices)
         if (!std::isfinite(v.m_Pos.x) || !std::isfinite(v.m_Pos.y) || !std::isfinite(v.m_Pos.z))
             return false;
 
-    const int nVertices = static_cast<int>(m_Vertices.size());
+    const int nVertices = static_cast<int>(m_pMesh->m_Vertices.size());
     const int nShaders = static_cast<int>(m_Shaders.size());
     const int nShadows = static_cast<int>(m_Shadows.size());
-    for (const SFace& f : m_Faces)
+    for (const SFace& f : m_pMesh->m_Faces)
     {
         for (int c = 0; c < 3; ++c)
             if (f.m_nIndices[c] < 0 || f.m_nIndices[c] >= nVertices)
@@ -235,11 +313,11 @@ bool CTerrain::_CheckMesh() const
             return false;
     }
 
-    if (m_Vertices.empty())
+    if (m_pMesh->m_Vertices.empty())
         return false;
-    const math::vector& first = m_Vertices[0].m_Pos;
+    const math::vector& first = m_pMesh->m_Vertices[0].m_Pos;
     bool spreadX = false, spreadY = false;
-    for (const SVertex& v : m_Vertices)
+    for (const SVertex& v : m_pMesh->m_Vertices)
     {
         spreadX = spreadX || v.m_Pos.x != first.x;
         spreadY = spreadY || v.m_Pos.y != first.y;

@@ -44,11 +44,11 @@ int _FaceSortCallback(const void* pa, const void* pb)
 // 1024 x 1024 texels.
 void CTerrain::_FindShadowTC()
 {
-    for (SFace& f : m_Faces)
+    for (SFace& f : m_pMesh->m_Faces)
     {
-        const math::vector& a = m_Vertices[f.m_nIndices[0]].m_Pos;
-        const math::vector& b = m_Vertices[f.m_nIndices[1]].m_Pos;
-        const math::vector& c = m_Vertices[f.m_nIndices[2]].m_Pos;
+        const math::vector& a = m_pMesh->m_Vertices[f.m_nIndices[0]].m_Pos;
+        const math::vector& b = m_pMesh->m_Vertices[f.m_nIndices[1]].m_Pos;
+        const math::vector& c = m_pMesh->m_Vertices[f.m_nIndices[2]].m_Pos;
         const float m[3] = {std::fmin(std::fmin(a.x, b.x), c.x), std::fmin(std::fmin(a.y, b.y), c.y),
                             std::fmin(std::fmin(a.z, b.z), c.z)};
 
@@ -81,37 +81,45 @@ void CTerrain::_FindShadowTC()
 // of their product (which a small file can make gigabytes).
 void CTerrain::_SortFaces()
 {
-    std::vector<SFace*> inFileOrder(m_Faces.size());
-    for (size_t i = 0; i < m_Faces.size(); ++i)
-        inFileOrder[i] = &m_Faces[i];
+    std::vector<SFace*> inFileOrder(m_pMesh->m_Faces.size());
+    for (size_t i = 0; i < m_pMesh->m_Faces.size(); ++i)
+        inFileOrder[i] = &m_pMesh->m_Faces[i];
     std::vector<SFace*> byShadow;
     CountingSort(inFileOrder, m_Shadows.size() + 1, [](const SFace* f) { return f->m_nShadow + 1; }, byShadow);
-    CountingSort(byShadow, m_Shaders.size(), [](const SFace* f) { return f->m_nShader; }, m_SortedFaces);
+    CountingSort(byShadow, m_Shaders.size(), [](const SFace* f) { return f->m_nShader; }, m_pMesh->m_SortedFaces);
 }
 
 bool CTerrain::_SetupModel()
 {
-    if (m_Faces.empty())
+    if (m_pMesh->m_Faces.empty())
         return false;
     _FindShadowTC();
 
     _SortFaces();
 
     // One batch per run of equal (shader, shadow page).
-    m_Batches.clear();
-    const int n = static_cast<int>(m_SortedFaces.size());
+    m_pMesh->m_Batches.clear();
+    const int n = static_cast<int>(m_pMesh->m_SortedFaces.size());
     int runStart = 0;
     for (int j = 1; j <= n; ++j)
     {
-        const SFace* prev = m_SortedFaces[j - 1];
-        if (j == n || m_SortedFaces[j]->m_nShader != prev->m_nShader ||
-            m_SortedFaces[j]->m_nShadow != prev->m_nShadow)
+        const SFace* prev = m_pMesh->m_SortedFaces[j - 1];
+        if (j == n || m_pMesh->m_SortedFaces[j]->m_nShader != prev->m_nShader ||
+            m_pMesh->m_SortedFaces[j]->m_nShadow != prev->m_nShadow)
         {
-            m_Batches.push_back(SBatch{runStart, j - 1, prev->m_nShader, prev->m_nShadow});
+            m_pMesh->m_Batches.push_back(SBatch{runStart, j - 1, prev->m_nShader, prev->m_nShadow});
             runStart = j;
         }
     }
 
+    _SortBatchesByCell();
+    return _SetupView();
+}
+
+// This terrain's own part of the preparation: its textures through ISys,
+// the per-frame scratch and the vertex array.
+bool CTerrain::_SetupView()
+{
     for (SShader& s : m_Shaders)
     {
         if (!s.m_Name.empty() && s.m_Name[0] == '#')
@@ -140,7 +148,7 @@ bool CTerrain::_SetupModel()
     if (m_bDetail)
         m_nDetailTexture = m_pSys->GetTexture("textures/details.jpg", true);
 
-    _SortBatchesByCell();
+    _SizeScratch();
     _MakeDrawVertices();
     return true;
 }
@@ -149,13 +157,13 @@ bool CTerrain::_SetupModel()
 // since their shadow coordinates differ from face to face.
 void CTerrain::_BuildDrawVertices(SCustomVertex* array) const
 {
-    const int n = static_cast<int>(m_SortedFaces.size());
+    const int n = static_cast<int>(m_pMesh->m_SortedFaces.size());
     for (int k = 0; k < n; ++k)
     {
-        const SFace& f = *m_SortedFaces[k];
+        const SFace& f = *m_pMesh->m_SortedFaces[k];
         for (int c = 0; c < 3; ++c)
         {
-            const SVertex& v = m_Vertices[f.m_nIndices[c]];
+            const SVertex& v = m_pMesh->m_Vertices[f.m_nIndices[c]];
             SCustomVertex& out = array[k * 3 + c];
             out.m_Pos[0] = v.m_Pos.x;
             out.m_Pos[1] = v.m_Pos.y;

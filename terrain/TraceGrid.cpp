@@ -38,7 +38,7 @@ bool IsValidCell(int column, int row)
 // faces (the same canyon for a new scene) keeps the grid that is there.
 void CTerrain::_TraceInit()
 {
-    const size_t n = m_Faces.size();
+    const size_t n = m_pMesh->m_Faces.size();
     if (TraceIDArray.size() == n)
         return;
 
@@ -48,9 +48,9 @@ void CTerrain::_TraceInit()
     TraceIDArray.assign(n, 0u);
     TraceID = 0;
 
-    WorldMin = m_Vertices[0].m_Pos;
-    WorldMax = m_Vertices[0].m_Pos;
-    for (const SVertex& v : m_Vertices)
+    WorldMin = m_pMesh->m_Vertices[0].m_Pos;
+    WorldMax = m_pMesh->m_Vertices[0].m_Pos;
+    for (const SVertex& v : m_pMesh->m_Vertices)
     {
         WorldMin.x = std::min(WorldMin.x, v.m_Pos.x);
         WorldMin.y = std::min(WorldMin.y, v.m_Pos.y);
@@ -62,10 +62,10 @@ void CTerrain::_TraceInit()
     // more column and row on the high side.
     for (size_t i = 0; i < n; ++i)
     {
-        const SFace& f = m_Faces[i];
-        const math::vector& a = m_Vertices[f.m_nIndices[0]].m_Pos;
-        const math::vector& b = m_Vertices[f.m_nIndices[1]].m_Pos;
-        const math::vector& c = m_Vertices[f.m_nIndices[2]].m_Pos;
+        const SFace& f = m_pMesh->m_Faces[i];
+        const math::vector& a = m_pMesh->m_Vertices[f.m_nIndices[0]].m_Pos;
+        const math::vector& b = m_pMesh->m_Vertices[f.m_nIndices[1]].m_Pos;
+        const math::vector& c = m_pMesh->m_Vertices[f.m_nIndices[2]].m_Pos;
         const float minX = std::min(std::min(a.x, b.x), c.x), maxX = std::max(std::max(a.x, b.x), c.x);
         const float minY = std::min(std::min(a.y, b.y), c.y), maxY = std::max(std::max(a.y, b.y), c.y);
 
@@ -98,13 +98,13 @@ bool CTerrain::TraceRay(const math::vector& start, const math::vector& dir)
             return false;
         for (uint32_t f : GridArray[row][column])
         {
-            if (f >= TraceIDArray.size() || f >= m_Faces.size() || TraceIDArray[f] == TraceID)
+            if (f >= TraceIDArray.size() || f >= m_pMesh->m_Faces.size() || TraceIDArray[f] == TraceID)
                 continue;
             TraceIDArray[f] = TraceID;
-            const SFace& face = m_Faces[f];
-            math::vector a = m_Vertices[face.m_nIndices[0]].m_Pos;
-            math::vector b = m_Vertices[face.m_nIndices[1]].m_Pos;
-            math::vector c = m_Vertices[face.m_nIndices[2]].m_Pos;
+            const SFace& face = m_pMesh->m_Faces[f];
+            math::vector a = m_pMesh->m_Vertices[face.m_nIndices[0]].m_Pos;
+            math::vector b = m_pMesh->m_Vertices[face.m_nIndices[1]].m_Pos;
+            math::vector c = m_pMesh->m_Vertices[face.m_nIndices[2]].m_Pos;
             if (RayTriTest(start, dir, a, b, c))
                 return true;
         }

@@ -4,13 +4,38 @@
 #include "core/ScreenSaver.h"
 #include "host/GLObjects.h"
 #include "host/OpenGLView.h"
+#include "resources/ShareGroup.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <cstdarg>
 #include <malloc.h>
 #include <string>
+#include <unistd.h>
+
+namespace
+{
+// One diagnostic line in one write, so that a reader of the pipe (the tests)
+// never sees half of it.
+void SayLine(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (length > 0)
+    {
+        const size_t size = std::min(static_cast<size_t>(length), sizeof(line) - 1);
+        ssize_t written = write(STDERR_FILENO, line, size);
+        (void)written;
+    }
+}
+}  // namespace
 
 KestruneScreenSaverView* MakeView(const SViewTarget& target, const SRect& frame, const SOptions& options)
 {
@@ -41,30 +66,28 @@ void ReportStartedView(int index, int screen, unsigned long window, const Kestru
     const SCONFIG& s = view.Settings();
     const bool sound = SaverPlaysSound(s);
     const SRect& f = view.frame();
-    std::fprintf(stderr,
-                 "kestrune: view %d started: screen %d window 0x%lx frame %g,%g %gx%g preview %d main %d "
-                 "sound %d volume %d\n",
-                 index, screen, window, f.x, f.y, f.width, f.height, s.m_bPreview ? 1 : 0,
-                 s.m_bMainScreen ? 1 : 0, sound ? 1 : 0, s.m_nSoundVolume);
+    SayLine("kestrune: view %d started: screen %d window 0x%lx frame %g,%g %gx%g preview %d main %d "
+            "sound %d volume %d\n",
+            index, screen, window, f.x, f.y, f.width, f.height, s.m_bPreview ? 1 : 0, s.m_bMainScreen ? 1 : 0,
+            sound ? 1 : 0, s.m_nSoundVolume);
 }
 
 void ReportStoppedView(int index, long frames)
 {
     if (DebugViews())
-        std::fprintf(stderr, "kestrune: view %d stopped after %ld frames\n", index, frames);
+        SayLine("kestrune: view %d stopped after %ld frames\n", index, frames);
 }
 
 void ReportViewShown(int index, bool shown, long frames)
 {
     if (DebugViews())
-        std::fprintf(stderr, "kestrune: view %d %s after %ld frames\n", index, shown ? "shown" : "hidden", frames);
+        SayLine("kestrune: view %d %s after %ld frames\n", index, shown ? "shown" : "hidden", frames);
 }
 
 void ReportPowerChange(bool onBattery, double interval)
 {
     if (DebugViews())
-        std::fprintf(stderr, "kestrune: on %s, %g frames a second\n", onBattery ? "battery" : "mains power",
-                     1.0 / interval);
+        SayLine("kestrune: on %s, %g frames a second\n", onBattery ? "battery" : "mains power", 1.0 / interval);
 }
 
 double DebugResourcesPeriod()
@@ -95,8 +118,12 @@ void ReportResources(double seconds, const std::vector<KestruneScreenSaverView*>
     for (size_t i = 0; i < views.size(); ++i)
     {
         views[i]->GLView()->makeCurrentContext();
+        const std::vector<CShareGroup*>& groups = CShareGroup::Groups();
+        const long group = std::find(groups.begin(), groups.end(), views[i]->GLView()->ShareGroup()) - groups.begin();
         line += "; view " + std::to_string(i) + " textures " + std::to_string(LiveTextures()) + " buffers " +
-                std::to_string(LiveBuffers());
+                std::to_string(LiveBuffers()) + " group " + std::to_string(group);
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    line += '\n';
+    ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
 }

@@ -26,5 +26,6 @@ void ReportPowerChange(bool onBattery, double interval);
 double DebugResourcesPeriod();
 // One line on stderr: the process's resident memory (whole, anonymous, file
 // and shared), the C library's heap, and each view's texture and buffer
-// objects (each view's context is made current to count them).
+// objects (each view's context is made current to count them) and share
+// group (views with the same number draw from the same objects).
 void ReportResources(double seconds, const std::vector<KestruneScreenSaverView*>& views);

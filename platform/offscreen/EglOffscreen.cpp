@@ -20,6 +20,7 @@ struct SGLContext
     GLuint m_nFramebuffer;
     GLuint m_nColor;
     GLuint m_nDepth;
+    bool m_bShared;  // made sharing the objects of the request's m_pShareWith
 };
 
 namespace
@@ -102,12 +103,20 @@ SGLContext* Create(const SGLContextRequest& request)
         return nullptr;
     const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    // Contexts of the one surfaceless display share objects when asked to;
+    // one that cannot has objects of its own.
+    EGLContext context = EGL_NO_CONTEXT;
+    const SGLContext* share = request.m_pShareWith;
+    if (share && share->m_Display == display)
+        context = eglCreateContext(display, config, share->m_Context, contextAttribs);
+    const bool shared = context != EGL_NO_CONTEXT;
+    if (!shared)
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
 
-    SGLContext* c =
-        new SGLContext{display, context, request.m_nWidth, request.m_nHeight, request.m_nDepthBits, 0, 0, 0};
+    SGLContext* c = new SGLContext{display,        context, request.m_nWidth, request.m_nHeight,
+                                   request.m_nDepthBits, 0,  0, 0, shared};
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !LoadFboProcs(g_Fbo))
     {
         Destroy(c);
@@ -165,6 +174,16 @@ void FlushBuffer(SGLContext*)
     glFinish();
 }
 
+long ShareKey(const SGLContextRequest&)
+{
+    return 0;
+}
+
+bool SharesObjects(SGLContext* c)
+{
+    return c->m_bShared;
+}
+
 void Update(SGLContext* c, int width, int height)
 {
     if (width <= 0 || height <= 0 || (width == c->m_nWidth && height == c->m_nHeight))
@@ -178,4 +197,5 @@ void Update(SGLContext* c, int width, int height)
 
 const SGLBackend g_EglOffscreenBackend = {
     "offscreen", Create, Destroy, MakeCurrent, ClearCurrent, SetSwapInterval, FlushBuffer, Update, nullptr,
+    ShareKey,    SharesObjects,
 };

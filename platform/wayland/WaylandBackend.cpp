@@ -21,6 +21,7 @@ struct SGLContext
     EGLContext m_Context;
     EGLSurface m_Surface;
     wl_egl_window* m_pWindow;
+    bool m_bShared;  // made sharing the objects of the request's m_pShareWith
 };
 
 namespace
@@ -119,7 +120,14 @@ SGLContext* Create(const SGLContextRequest& request)
     wl_surface* surface = reinterpret_cast<wl_surface*>(request.m_nNativeWindow);
     if (!surface || request.m_nWidth <= 0 || request.m_nHeight <= 0 || !WaylandEglReady(request.m_pNativeDisplay))
         return nullptr;
-    EGLContext context = eglCreateContext(g_Egl.m_Display, g_Egl.m_Config, EGL_NO_CONTEXT, kContextAttribs);
+    // Every output's context lives on the one EGL display, so they can share
+    // objects; one the driver refuses to share has objects of its own.
+    EGLContext context = EGL_NO_CONTEXT;
+    if (request.m_pShareWith)
+        context = eglCreateContext(g_Egl.m_Display, g_Egl.m_Config, request.m_pShareWith->m_Context, kContextAttribs);
+    const bool shared = context != EGL_NO_CONTEXT;
+    if (!shared)
+        context = eglCreateContext(g_Egl.m_Display, g_Egl.m_Config, EGL_NO_CONTEXT, kContextAttribs);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     wl_egl_window* window = wl_egl_window_create(surface, request.m_nWidth, request.m_nHeight);
@@ -134,7 +142,7 @@ SGLContext* Create(const SGLContextRequest& request)
         eglDestroyContext(g_Egl.m_Display, context);
         return nullptr;
     }
-    return new SGLContext{context, eglSurface, window};
+    return new SGLContext{context, eglSurface, window, shared};
 }
 
 void Destroy(SGLContext* c)
@@ -177,6 +185,16 @@ void Update(SGLContext* c, int width, int height)
     if (width > 0 && height > 0)
         wl_egl_window_resize(c->m_pWindow, width, height, 0, 0);
 }
+
+long ShareKey(const SGLContextRequest&)
+{
+    return 0;
+}
+
+bool SharesObjects(SGLContext* c)
+{
+    return c->m_bShared;
+}
 }  // namespace
 
 bool WaylandEglReady(void* wlDisplay, std::string* problem)
@@ -193,4 +211,5 @@ bool WaylandEglReady(void* wlDisplay, std::string* problem)
 
 const SGLBackend g_WaylandBackend = {
     "wayland", Create, Destroy, MakeCurrent, ClearCurrent, SetSwapInterval, FlushBuffer, Update, nullptr,
+    ShareKey,  SharesObjects,
 };

@@ -24,6 +24,7 @@ struct SGLContext
     bool m_bDoubleBuffer;
     Window m_nChild;  // 0 when drawing into the target itself
     Colormap m_nChildColormap;
+    bool m_bShared;   // made sharing the objects of the request's m_pShareWith
 };
 
 namespace
@@ -146,7 +147,15 @@ SGLContext* Create(const SGLContextRequest& request)
                          request.m_nNativeWindow, missing.c_str());
     }
     const bool doubleBuffer = ConfigValue(display, info, GLX_DOUBLEBUFFER) != 0;
-    GLXContext context = glXCreateContext(display, info, nullptr, True);
+    // Share lists work between contexts of one screen; where the server or
+    // driver refuses, the context has objects of its own.
+    const SGLContext* share = request.m_pShareWith;
+    GLXContext context = nullptr;
+    if (share && share->m_pDisplay == display && share->m_nScreen == screen)
+        context = glXCreateContext(display, info, share->m_Context, True);
+    const bool shared = context != nullptr;
+    if (!context)
+        context = glXCreateContext(display, info, nullptr, True);
     XFree(info);
     if (!context)
     {
@@ -157,7 +166,7 @@ SGLContext* Create(const SGLContextRequest& request)
         }
         return nullptr;
     }
-    return new SGLContext{display, target, screen, context, doubleBuffer, child, colormap};
+    return new SGLContext{display, target, screen, context, doubleBuffer, child, colormap, shared};
 }
 
 void Destroy(SGLContext* c)
@@ -233,6 +242,21 @@ void Update(SGLContext* c, int width, int height)
         XResizeWindow(c->m_pDisplay, c->m_nChild, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
+// The screen of the target window: share lists do not cross screens.
+long ShareKey(const SGLContextRequest& request)
+{
+    Display* display = static_cast<Display*>(request.m_pNativeDisplay);
+    XWindowAttributes attributes;
+    if (!display || !request.m_nNativeWindow || !XGetWindowAttributes(display, request.m_nNativeWindow, &attributes))
+        return -1;
+    return XScreenNumberOfScreen(attributes.screen);
+}
+
+bool SharesObjects(SGLContext* c)
+{
+    return c->m_bShared;
+}
+
 unsigned long ChooseVisual(void* nativeDisplay, int screen)
 {
     Display* display = static_cast<Display*>(nativeDisplay);
@@ -248,5 +272,6 @@ unsigned long ChooseVisual(void* nativeDisplay, int screen)
 }  // namespace
 
 const SGLBackend g_GlxBackend = {
-    "glx", Create, Destroy, MakeCurrent, ClearCurrent, SetSwapInterval, FlushBuffer, Update, ChooseVisual,
+    "glx", Create,  Destroy,  MakeCurrent,  ClearCurrent, SetSwapInterval, FlushBuffer, Update, ChooseVisual,
+    ShareKey, SharesObjects,
 };

@@ -314,3 +314,34 @@ TEST_F(ModelTest, EachBatchBindsItsTextureAndDrawRestoresTheEnableFlags)
     EXPECT_TRUE(middle[2] > 100 && middle[0] == 0 && middle[1] == 0);  // blue
     EXPECT_TRUE(right[0] > 100 && right[1] == 0 && right[2] == 0);    // red
 }
+
+// A second model of the same file is set up from the parse the first one
+// kept: the same bind-pose vertices (the set-up is not applied twice) and its
+// own textures; a new pack is read again.
+TEST_F(ModelTest, ASecondModelOfTheSameFileIsSetUpFromTheKeptParse)
+{
+    const std::string text = std::string("shaders { 0 textures/skin.png }\n") + kBones + "vertices {\n" +
+                             Vertex(10, 0, 0, 0, 0, 1, 1, 0, 1) + Vertex(0, 10, 0, 0, 0, 1, 0, 1, 0) +
+                             Vertex(10, 10, 0, 0, 0, 1, 1, 1, 1) + "}\nfaces { 0 1 2 0 }\n";
+    ASSERT_TRUE(LoadText(text));
+    CTestSys otherSys;
+    CModel second;
+    ASSERT_TRUE(second.Load(kName, &otherSys));
+    ASSERT_EQ(second.Vertices().size(), m_Model.Vertices().size());
+    for (size_t i = 0; i < second.Vertices().size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(second.Vertices()[i].m_Pos.x, m_Model.Vertices()[i].m_Pos.x);
+        EXPECT_FLOAT_EQ(second.Vertices()[i].m_Pos.y, m_Model.Vertices()[i].m_Pos.y);
+    }
+    EXPECT_FLOAT_EQ(second.Vertices()[0].m_Pos.x, 0.0f);  // bone 1's vertex at its bone's origin
+    EXPECT_EQ(second.Shaders()[0].m_nTexture, otherSys.GetTexture("textures/skin.png", true));
+
+    Pack(std::string("shaders { 0 textures/skin.png }\n") + kBones + "vertices {\n" +
+         Vertex(0, 0, 0, 0, 0, 1, 0, 0, 0) + Vertex(5, 0, 0, 0, 0, 1, 1, 0, 0) + Vertex(0, 5, 0, 0, 0, 1, 0, 1, 0) +
+         Vertex(5, 5, 0, 0, 0, 1, 1, 1, 0) + "}\nfaces { 0 1 2 0 1 3 2 0 }\n");
+    CModel third;
+    ASSERT_TRUE(third.Load(kName, &otherSys));
+    EXPECT_EQ(third.Vertices().size(), 4u);
+    EXPECT_EQ(third.Faces().size(), 2u);
+}

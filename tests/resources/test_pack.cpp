@@ -220,6 +220,32 @@ TEST_F(PackTest, InitAgainSwitchesToTheNewPack)
     EXPECT_FALSE(CPackReader::LoadData("models/camera.ani"));
 }
 
+// The identity that the process's caches key on: the same file opened again
+// keeps it; the same path rewritten in place with other contents of the
+// same size (within one time stamp) does not, and so cannot give a stale
+// copy of an entry.
+TEST_F(PackTest, IdentityFollowsTheContentsNotTheTimeStamps)
+{
+    CTestPack first({{"textures/sky.png", "first pack"}});
+    CTestPack second({{"textures/sky.png", "other pack"}});
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    ASSERT_TRUE(CPackReader::Init(first.Path().c_str()));
+    const std::string identity = CPackReader::Identity();
+    const std::string key = CPackReader::EntryKey("Textures\\SKY.png");
+    EXPECT_EQ(key, CPackReader::EntryKey("textures/sky.png"));
+    ASSERT_TRUE(CPackReader::Init(first.Path().c_str()));
+    EXPECT_EQ(CPackReader::Identity(), identity);
+
+    const std::string bytes = ReadFileBytes(second.Path());
+    ASSERT_EQ(bytes.size(), ReadFileBytes(first.Path()).size());
+    std::fstream(first.Path(), std::ios::in | std::ios::out | std::ios::binary).write(bytes.data(), bytes.size());
+    ASSERT_TRUE(CPackReader::Init(first.Path().c_str()));
+    EXPECT_NE(CPackReader::Identity(), identity);
+    EXPECT_NE(CPackReader::EntryKey("textures/sky.png"), key);
+    CPackReader::Done();
+    EXPECT_EQ(CPackReader::Identity(), "");
+}
+
 // Damaged archives: one field of one entry rewritten in both its local and
 // its central header.
 struct SField

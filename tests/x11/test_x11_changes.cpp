@@ -283,3 +283,75 @@ TEST_F(XorgTest, MonitorsThatComeAndGoGetAndLoseTheirViewsAndTheSoundStaysWithOn
     // The new main display came after the old one had stopped.
     EXPECT_LT(saver->Stderr().find("view 0 stopped"), saver->Stderr().find("view 4 started"));
 }
+
+namespace
+{
+struct SViewObjects
+{
+    int m_nTextures, m_nBuffers, m_nGroup;
+};
+
+// Each view's objects in the last resource report on stderr.
+std::vector<SViewObjects> ReportedObjects(const std::string& text)
+{
+    const auto reports = Lines(text, std::regex("resources at [^\n]*"));
+    std::vector<SViewObjects> views;
+    if (reports.empty())
+        return views;
+    const std::string last = reports.back().str();
+    for (const auto& m : Lines(last, std::regex("view \\d+ textures (\\d+) buffers (\\d+) group (\\d+)")))
+        views.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])});
+    return views;
+}
+}  // namespace
+
+// Two monitors of one screen: both views' contexts share one share group,
+// so the scene's textures and its vertex buffer are uploaded once; a
+// monitor plugged in later joins them.
+TEST_F(XorgTest, ViewsOfOneScreenDrawFromOneUpload)
+{
+    Xrandr({"--fb", "1280x480"});
+    Xrandr({"--addmode", "DUMMY1", "640x480"});
+    Xrandr({"--output", "DUMMY1", "--mode", "640x480", "--right-of", "DUMMY0"});
+    auto saver = Run({"--fullscreen"}, {"KESTRUNE_DEBUG_RESOURCES=1"});
+    ASSERT_TRUE(saver->WaitForStderr("view 1 started", 15)) << saver->Stderr();
+    ASSERT_TRUE(WaitForCount(*saver, "resources at", 1, 10)) << saver->Stderr();
+    std::vector<SViewObjects> views = ReportedObjects(saver->Stderr());
+    ASSERT_EQ(views.size(), 2u) << saver->Stderr();
+    EXPECT_GT(views[0].m_nTextures, 5);
+    EXPECT_EQ(views[1].m_nTextures, views[0].m_nTextures);
+    EXPECT_EQ(views[0].m_nBuffers, 1);
+    EXPECT_EQ(views[1].m_nBuffers, 1);
+    EXPECT_EQ(views[1].m_nGroup, views[0].m_nGroup);
+    EXPECT_EQ(Count(saver->Stderr(), "cannot share"), 0) << saver->Stderr();
+
+    Xrandr({"--fb", "1920x480"});
+    Xrandr({"--addmode", "DUMMY2", "640x480"});
+    Xrandr({"--output", "DUMMY2", "--mode", "640x480", "--right-of", "DUMMY1"});
+    ASSERT_TRUE(saver->WaitForStderr("view 2 started", 10)) << saver->Stderr();
+    const int reports = Count(saver->Stderr(), "resources at");
+    ASSERT_TRUE(WaitForCount(*saver, "resources at", reports + 1, 10)) << saver->Stderr();
+    views = ReportedObjects(saver->Stderr());
+    ASSERT_EQ(views.size(), 3u) << saver->Stderr();
+    EXPECT_EQ(views[2].m_nGroup, views[0].m_nGroup);
+    EXPECT_EQ(views[2].m_nTextures, views[0].m_nTextures);
+    StopWith(*saver);
+}
+
+// Views on two X screens cannot share objects: each screen's view has a
+// group and a copy of its own, and both draw the canyon.
+TEST_F(XvfbTest, ViewsOnTwoScreensHaveTheirOwnObjectsAndBothDraw)
+{
+    StartServer({"200x150x24", "120x90x24"});
+    auto saver = Run({"--fullscreen"}, {"KESTRUNE_DEBUG_RESOURCES=1"});
+    ASSERT_TRUE(saver->WaitForStderr("view 1 started", 10)) << saver->Stderr();
+    ASSERT_TRUE(WaitForCount(*saver, "resources at", 1, 10)) << saver->Stderr();
+    const std::vector<SViewObjects> views = ReportedObjects(saver->Stderr());
+    ASSERT_EQ(views.size(), 2u) << saver->Stderr();
+    EXPECT_NE(views[1].m_nGroup, views[0].m_nGroup);
+    EXPECT_GT(views[0].m_nTextures, 5);
+    EXPECT_EQ(views[1].m_nTextures, views[0].m_nTextures);
+    for (int screen = 0; screen < 2; ++screen)
+        EXPECT_FALSE(RootTopRowIsBlack(screen)) << "screen " << screen << " shows no canyon";
+    StopWith(*saver);
+}
