@@ -4,7 +4,7 @@
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
-#include "resources/BindImage.h"
+#include "resources/Anisotropy.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "TerrainFixture.h"
 
 #include "support/PeakMemory.h"
-#include "resources/BindImage.h"
+#include "resources/Anisotropy.h"
 
 #include <GL/glext.h>
 
