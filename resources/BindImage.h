@@ -4,8 +4,8 @@
 
 // Reads name from the pack, decodes and uploads it (with mipmaps when asked),
 // binds it (0 when undecodable) and sets its wrap mode on both axes and its
-// filtering. *texture is 0 when the image cannot be decoded. False only when
-// the pack gave no data.
+// filtering. *texture is 0 when the image cannot be decoded.
+// False only when the pack gave no data.
 bool BindImage(const char* name, unsigned int* texture, bool mipmaps, int wrap);
 
 class CShareGroup;

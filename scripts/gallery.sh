@@ -3,7 +3,11 @@
 # from the build's pack and from a light-only copy of it (every base and
 # detail texture flat grey, so that only the light pages show), laid out
 # with ImageMagick's montage in docs/images/gallery.png and
-# docs/images/light-only.png. The full-size frames stay in BUILD/gallery/.
+# docs/images/light-only.png; and eight frames in a row (a tenth of a
+# second apart) where the chase camera looks down at the floor, cut out at
+# full size from the ground nearest the camera, in
+# docs/images/floor-closeups.png, to judge the grain and whether it
+# shimmers. The full-size frames stay in BUILD/gallery/.
 #
 #   scripts/gallery.sh [BUILD [PACK]]     (make gallery: the build's own pack)
 #
@@ -71,7 +75,27 @@ for i in "${!FRAMES[@]}"; do
   pids=()
 done
 
+# The floor close-ups: the sixth frame's flight, every frame written, of
+# which the last eight are kept.
+seq=$work/sequence
+LP_NUM_THREADS=8 "$BIN/kestrune" --render "$seq/" --size 1920x1080 --start-time 1.5557111 --frame-rate 10 \
+  --seconds 59.8 --pack "$PACK"
+rm -rf "$OUT/floor"
+mkdir -p "$OUT/floor"
+mapfile -t last < <(ls "$seq"/*.png | sort | tail -8)
+for i in "${!last[@]}"; do
+  mv "${last[$i]}" "$OUT/floor/frame-$((i + 1)).png"
+done
+
 mkdir -p "$IMAGES"
+# 640x360 of each at full size from the lower left, where the floor is nearest.
+for f in "$OUT/floor"/frame-*.png; do
+  convert "$f" -crop 640x360+160+700 +repage "$work/$(basename "$f" .png)-crop.png"
+done
+montage "$work"/frame-?-crop.png -depth 8 -tile 4x2 -geometry 640x360+2+2 -background '#202020' \
+  "$IMAGES/floor-closeups.png"
+echo "gallery: $IMAGES/floor-closeups.png (frames in $OUT/floor/)"
+
 for set in textured light-only; do
   target=$IMAGES/gallery.png
   [ "$set" = light-only ] && target=$IMAGES/light-only.png

@@ -61,6 +61,12 @@ public:
         float m_DetailTC[2];
     };
 
+    // Detail coordinates are the base ones times this: on the ground (600
+    // units a base repeat) the detail repeats every 176 units, at 1024
+    // texels about 0.17 units a texel, finer than a pixel of the chase
+    // camera's nearest ground at 720p.
+    static constexpr double kDetailScale = 3.4;
+
     CTerrain();
     ~CTerrain();
     CTerrain(const CTerrain&) = delete;

@@ -4,6 +4,7 @@
 #include "terrain/Terrain.h"
 
 #include "core/ISys.h"
+#include "resources/Anisotropy.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -117,9 +118,11 @@ bool CTerrain::_SetupModel()
 }
 
 // This terrain's own part of the preparation: its textures through ISys,
-// the per-frame scratch and the vertex array.
+// the per-frame scratch and the vertex array. The ground is seen at grazing
+// angles: its textures filter anisotropically where the driver can.
 bool CTerrain::_SetupView()
 {
+    const float anisotropy = AnisotropyWanted();
     for (SShader& s : m_Shaders)
     {
         if (!s.m_Name.empty() && s.m_Name[0] == '#')
@@ -131,6 +134,8 @@ bool CTerrain::_SetupView()
         if (s.m_nTexture == 0)
             return false;
         s.m_bHidden = false;
+        glBindTexture(GL_TEXTURE_2D, s.m_nTexture);
+        SetAnisotropy(anisotropy);
     }
     // Shadow pages without mipmaps, so with plain linear filtering.
     for (SShader& s : m_Shadows)
@@ -146,7 +151,14 @@ bool CTerrain::_SetupView()
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     m_bDetail = units > 2;
     if (m_bDetail)
+    {
         m_nDetailTexture = m_pSys->GetTexture("textures/details.jpg", true);
+        if (m_nDetailTexture)
+        {
+            glBindTexture(GL_TEXTURE_2D, m_nDetailTexture);
+            SetAnisotropy(anisotropy);
+        }
+    }
 
     _SizeScratch();
     _MakeDrawVertices();
@@ -172,8 +184,8 @@ void CTerrain::_BuildDrawVertices(SCustomVertex* array) const
             out.m_BaseTC[1] = v.m_fV;
             out.m_ShadowTC[0] = f.m_ShadowTC[c * 2 + 0];
             out.m_ShadowTC[1] = f.m_ShadowTC[c * 2 + 1];
-            out.m_DetailTC[0] = static_cast<float>(v.m_fU * 1.7);
-            out.m_DetailTC[1] = static_cast<float>(v.m_fV * 1.7);
+            out.m_DetailTC[0] = static_cast<float>(v.m_fU * kDetailScale);
+            out.m_DetailTC[1] = static_cast<float>(v.m_fV * kDetailScale);
         }
     }
 }

@@ -89,7 +89,7 @@ void ReferenceTerrain(const CTerrain& t)
             verts.push_back({{v.m_Pos.x, v.m_Pos.y, v.m_Pos.z},
                              {v.m_fU, v.m_fV},
                              {f->m_ShadowTC[c * 2], f->m_ShadowTC[c * 2 + 1]},
-                             {static_cast<float>(v.m_fU * 1.7), static_cast<float>(v.m_fV * 1.7)}});
+                             {static_cast<float>(v.m_fU * CTerrain::kDetailScale), static_cast<float>(v.m_fV * CTerrain::kDetailScale)}});
         }
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_DEPTH_TEST);

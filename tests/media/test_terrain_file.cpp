@@ -233,3 +233,99 @@ TEST(CanyonFile, BaseTexturesLieInPatchesNotLoneFaces)
     std::printf("faces in patches under 4000 square units: %d (%.3f %% of the area)\n", smallFaces, 100 * inSmall / total);
     EXPECT_LT(smallFaces, n / 500) << "lone faces of another base texture";
 }
+
+namespace
+{
+int ShaderIndex(const STerrainFile& t, const char* name)
+{
+    for (size_t i = 0; i < t.shaders.size(); ++i)
+        if (t.shaders[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+}
+
+// Where rock meets the ground the boundary runs along smooth lines, not
+// along the triangles' own legs. Legs of the bisection's right triangles
+// meet at 45, 90 or 135 degrees, so a boundary made of them turns sharply
+// at most corners (the teeth the grain showed); a boundary cut along a
+// smooth line turns a little at each.
+TEST(CanyonFile, RockMeetsTheGroundAlongSmoothLines)
+{
+    const STerrainFile& t = Canyon();
+    const int rock = ShaderIndex(t, "textures/rock.jpg");
+    ASSERT_GE(rock, 0);
+    // Faces on either side of each edge, the edge keyed by its ends'
+    // positions (rock and ground faces do not share vertex entries).
+    using TKey = std::tuple<float, float, float>;
+    auto key = [&](int v) { return TKey(t.positions[v].x, t.positions[v].y, t.positions[v].z); };
+    std::map<std::pair<TKey, TKey>, std::pair<int, int>> edges;
+    for (int i = 0; i < static_cast<int>(t.faces.size()); ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            TKey a = key(t.faces[i].v[k]), b = key(t.faces[i].v[(k + 1) % 3]);
+            auto it = edges.emplace(a < b ? std::make_pair(a, b) : std::make_pair(b, a), std::make_pair(i, -1));
+            if (!it.second)
+                it.first->second.second = i;
+        }
+    // The boundary's neighbours of each of its corners.
+    std::map<TKey, std::vector<TKey>> around;
+    for (const auto& e : edges)
+    {
+        const int i = e.second.first, j = e.second.second;
+        if (j < 0 || (t.faces[i].shader == rock) == (t.faces[j].shader == rock))
+            continue;
+        around[e.first.first].push_back(e.first.second);
+        around[e.first.second].push_back(e.first.first);
+    }
+    int turns = 0, sharp = 0;
+    for (const auto& c : around)
+    {
+        if (c.second.size() != 2)
+            continue;
+        const TKey& p = c.first;
+        const TKey& a = c.second[0];
+        const TKey& b = c.second[1];
+        const double ux = std::get<0>(p) - std::get<0>(a), uy = std::get<1>(p) - std::get<1>(a);
+        const double vx = std::get<0>(b) - std::get<0>(p), vy = std::get<1>(b) - std::get<1>(p);
+        const double cosine = (ux * vx + uy * vy) / std::max(1e-9, std::hypot(ux, uy) * std::hypot(vx, vy));
+        ++turns;
+        sharp += cosine < std::cos(40.0 * M_PI / 180.0);
+    }
+    ASSERT_GT(turns, 1000) << "too little boundary between rock and ground";
+    // Along the faces' legs about 70 % of the corners turn by more than 40
+    // degrees; along the smoothed line under 20 %.
+    EXPECT_LT(sharp, turns * 3 / 10) << "the boundary zigzags along the faces' edges: " << sharp << " of " << turns
+                                      << " corners turn by more than 40 degrees";
+}
+
+// No wall above its foot shows the rows of the rock texture that fade into
+// the ground's tone (the texture's first 90 to 260 units above the strata's
+// base, and the last 100, which faces below that base wrap to): the texture
+// spans more height than any wall short of the world's rim.
+TEST(CanyonFile, WallsShowTheFadedFootRowsOnlyAtTheirFoot)
+{
+    const STerrainFile& t = Canyon();
+    const int rock = ShaderIndex(t, "textures/rock.jpg");
+    ASSERT_GE(rock, 0);
+    const double base = 60.0, height = 4096.0;  // the rows' heights: base to base + height, bottom up
+    int walls = 0, faded = 0;
+    for (const STerrainFile::SFace& f : t.faces)
+    {
+        if (f.shader != rock)
+            continue;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double z = t.positions[f.v[k]].z;
+            if (z < 400.0 || z > 3800.0)
+                continue;
+            // The file holds 1 - t; t runs down the image from its first row.
+            const double row = 1.0 - t.vs[f.v[k]];
+            const double shown = base + height * (1.0 - (row - std::floor(row)));
+            ++walls;
+            faded += shown < 260.0 || shown > base + height - 100.0;
+        }
+    }
+    ASSERT_GT(walls, 10000);
+    EXPECT_EQ(faded, 0) << "of " << walls << " wall corners show the foot's rows";
+}

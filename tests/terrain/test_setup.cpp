@@ -3,6 +3,13 @@
 #include "TerrainFixture.h"
 
 #include "support/PeakMemory.h"
+#include "resources/Anisotropy.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <string>
 
@@ -128,8 +135,8 @@ TEST_F(TerrainTest, DetailCoordinatesScaleTheBaseOnes)
     const CTerrain::SCustomVertex d = m_Terrain.ReadDrawVertices()[0];
     EXPECT_FLOAT_EQ(d.m_BaseTC[0], 1.0f);
     EXPECT_FLOAT_EQ(d.m_BaseTC[1], 0.5f);
-    EXPECT_FLOAT_EQ(d.m_DetailTC[0], 1.7f);
-    EXPECT_FLOAT_EQ(d.m_DetailTC[1], 0.85f);
+    EXPECT_FLOAT_EQ(d.m_DetailTC[0], 3.4f);
+    EXPECT_FLOAT_EQ(d.m_DetailTC[1], 1.7f);
 }
 
 TEST_F(TerrainTest, AsksForTexturesWithTheRightFiltering)
@@ -149,6 +156,44 @@ TEST_F(TerrainTest, AsksForTexturesWithTheRightFiltering)
     ASSERT_NE(m_Sys.Find("textures/details.jpg"), nullptr);
     EXPECT_TRUE(m_Sys.Find("textures/details.jpg")->m_bMipmaps);
     EXPECT_EQ(m_Terrain.DetailTexture(), m_Sys.m_Textures["textures/details.jpg"]);
+
+    // The base and detail textures filter anisotropically where the driver
+    // offers it (llvmpipe does); the shadow page, drawn flat, does not.
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_NE(std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"), nullptr);
+    GLfloat most = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    auto anisotropy = [](unsigned int texture) {
+        GLfloat a = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+        return a;
+    };
+    const float wanted = std::min(kDefaultAnisotropy, most);
+    EXPECT_EQ(anisotropy(m_Sys.m_Textures["rock.jpg"]), wanted);
+    EXPECT_EQ(anisotropy(m_Sys.m_Textures["textures/details.jpg"]), wanted);
+    EXPECT_EQ(anisotropy(m_Sys.m_Textures["page.png"]), 1.0f);
+}
+
+// KESTRUNE_ANISOTROPY sets the anisotropy for comparisons; what is not a
+// number from 1 to 64 leaves the default.
+TEST(Anisotropy, TheEnvironmentOverridesTheDefault)
+{
+    const struct
+    {
+        const char* m_pValue;
+        float m_fWanted;
+    } cases[] = {{nullptr, kDefaultAnisotropy}, {"", kDefaultAnisotropy}, {"1", 1.0f}, {"4", 4.0f},
+                 {"16", 16.0f}, {"0", kDefaultAnisotropy}, {"65", kDefaultAnisotropy}, {"4x", kDefaultAnisotropy}};
+    for (const auto& c : cases)
+    {
+        if (c.m_pValue)
+            setenv("KESTRUNE_ANISOTROPY", c.m_pValue, 1);
+        else
+            unsetenv("KESTRUNE_ANISOTROPY");
+        EXPECT_EQ(AnisotropyWanted(), c.m_fWanted) << (c.m_pValue ? c.m_pValue : "(unset)");
+    }
+    unsetenv("KESTRUNE_ANISOTROPY");
 }
 
 TEST_F(TerrainTest, MissingTexturesFailExceptTheDetailMap)

@@ -2,6 +2,9 @@
 // so neighbouring triangles always agree and the mesh has no cracks).
 #include "tools/canyon/TerrainMesh.h"
 
+#include "tools/canyon/RockEdges.h"
+
+#include "tools/common/Noise.h"
 #include "tools/common/Parallel.h"
 
 #include <array>
@@ -129,6 +132,13 @@ private:
     std::vector<float> m_Errors;
 };
 
+}
+
+double WallShift(const V3& p)
+{
+    // About 2,000 units a swing, at most a few hundred units of shift: the
+    // texture stretches and shrinks along a wall by up to about a third.
+    return 260.0 * Fbm2((p.x + 0.5 * p.z) / 2100.0 + 3.7, (p.y - 0.4 * p.z) / 2100.0 - 1.9, 0x5EEDu, 3);
 }
 
 // The ground's normal over about 200 units around a point: which way a wall
@@ -263,11 +273,13 @@ void MergeSmallPatches(const std::vector<std::array<int, 3>>& neighbours, const 
 }
 }
 
-STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
+namespace
+{
+// The faces within a budget of triangles from the bisection, with their
+// materials and the rock's boundaries cut along smooth lines.
+SCutMesh MaterialFaces(const CCanyon& canyon, const CBisection& bis, int maxFaces)
 {
     const int size = canyon.GridSize();
-    CBisection bis(canyon.Heights(), canyon.Covers(), size);
-
     // Smallest error threshold whose mesh fits the face budget.
     std::vector<std::array<int, 3>> tris;
     double lo = 0.5, hi = 400.0;
@@ -332,16 +344,47 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
     }
     MergeSmallPatches(neighbours, area, slope, &materials);
 
-    STerrainMesh mesh;
-    mesh.faces.reserve(tris.size());
-    // One output vertex per (grid point, mapping): 0 flat, 1 wall along y, 2 wall along x.
-    std::vector<int> remap(static_cast<size_t>(size) * size * 3, -1);
-    for (int i = 0; i < nt; ++i)
+    // The rock's boundaries moved onto smooth lines, cutting the faces they cross.
+    SCutMesh cut;
+    cut.points.resize(static_cast<size_t>(size) * size);
+    cut.normals.resize(cut.points.size());
+    ParallelFor(size, [&](int j) {
+        for (int i = 0; i < size; ++i)
+        {
+            cut.points[static_cast<size_t>(j) * size + i] = gridPos(j * size + i);
+            cut.normals[static_cast<size_t>(j) * size + i] = gridNormal(j * size + i);
+        }
+    });
+    cut.tris.swap(tris);
+    cut.materials.swap(materials);
+    SmoothRockEdges(&cut);
+    return cut;
+}
+}
+
+STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
+{
+    CBisection bis(canyon.Heights(), canyon.Covers(), canyon.GridSize());
+    // The cuts add faces (about a third): take fewer from the bisection, in
+    // proportion, until the whole fits.
+    int budget = maxFaces;
+    SCutMesh cut = MaterialFaces(canyon, bis, budget);
+    for (int pass = 0; pass < 4 && static_cast<int>(cut.tris.size()) > maxFaces; ++pass)
     {
-        const std::array<int, 3>& t = tris[i];
-        const V3 p[3] = {gridPos(t[0]), gridPos(t[1]), gridPos(t[2])};
+        budget = static_cast<int>(static_cast<double>(budget) * maxFaces / cut.tris.size()) - 100;
+        cut = MaterialFaces(canyon, bis, budget);
+    }
+
+    STerrainMesh mesh;
+    mesh.faces.reserve(cut.tris.size());
+    // One output vertex per (point, mapping): 0 flat, 1 wall along y, 2 wall along x.
+    std::vector<int> remap(cut.points.size() * 3, -1);
+    for (size_t i = 0; i < cut.tris.size(); ++i)
+    {
+        const std::array<int, 3>& t = cut.tris[i];
+        const V3 p[3] = {cut.points[t[0]], cut.points[t[1]], cut.points[t[2]]};
         SMeshFace f;
-        f.shader = materials[i];
+        f.shader = cut.materials[i];
         // Rock is mapped along the way the wall faces, taken broadly so that
         // neighbouring faces of one wall share a mapping.
         int mapping = 0;
@@ -359,7 +402,7 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
                 v.pos = p[c];
                 // Multiples of 1/64 print exactly and read back as the same floats.
                 v.pos.z = std::round(v.pos.z * 64.0) / 64.0;
-                v.normal = gridNormal(t[c]);
+                v.normal = cut.normals[t[c]];
                 if (mapping == 0)
                 {
                     v.s = v.pos.x / GroundRepeat;
@@ -368,9 +411,9 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces)
                 else
                 {
                     double along = mapping == 1 ? v.pos.y : v.pos.x;
-                    v.s = along / WallRepeat;
-                    // Rows of the rock image run downwards through one strata period.
-                    v.t = -(v.pos.z - CCanyon::StrataBase) / CCanyon::StrataPeriod;
+                    v.s = (along + WallShift(v.pos)) / WallRepeat;
+                    // Rows of the rock image run downwards through two strata periods.
+                    v.t = -(v.pos.z - CCanyon::StrataBase) / WallRepeatHeight;
                 }
                 slot = static_cast<int>(mesh.vertices.size());
                 mesh.vertices.push_back(v);

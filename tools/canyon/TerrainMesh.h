@@ -57,5 +57,16 @@ STerrainMesh BuildTerrainMesh(const CCanyon& canyon, int maxFaces);
 
 // Texture scales shared with the texture painter.
 const double GroundRepeat = 600.0;   // world units per repeat of the flat textures
-const double WallRepeat = 1200.0;    // horizontal units per repeat of the rock texture
+const double WallRepeat = 2400.0;    // horizontal units per repeat of the rock texture
+// The rock texture spans two periods of the strata in height, each band in
+// its own colour, so that it repeats only above any mesa, and its rows of
+// the wall's foot meet nothing but the floor.
+const double WallRepeatHeight = 2 * CCanyon::StrataPeriod;
+// The saver multiplies the base coordinates by 3.4 for the detail texture.
+const double DetailRepeat = GroundRepeat / 3.4;
+
+// How far (in units, along the wall) the rock texture is pushed sideways
+// at a point of a wall: a slow field, so that the joints and streaks of
+// one repeat never line up with the next one's.
+double WallShift(const V3& p);
 }

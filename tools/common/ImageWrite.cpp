@@ -1,11 +1,13 @@
-// stb_image_write into growable buffers. PNG data is deflated by zlib at
+// stb_image_write into growable buffers (grey JPEG through libjpeg). PNG data is deflated by zlib at
 // its best level rather than by stb's own small compressor: the files come
 // out much smaller, and so cheaper to decrypt and inflate at every load.
 #include "tools/common/ImageWrite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <zlib.h>
 
 namespace
@@ -77,8 +79,44 @@ std::vector<uint8_t> EncodePng(const SImage& img)
     return out;
 }
 
+namespace
+{
+// stb writes every JPEG with three components; a grey image is written
+// with libjpeg as one, so that it decodes (and is kept as a texture) with
+// one byte a texel.
+std::vector<uint8_t> EncodeGreyJpeg(const SImage& img, int quality)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(img.width);
+    info.image_height = static_cast<JDIMENSION>(img.height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < img.height; ++y)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(&img.pixels[static_cast<size_t>(y) * img.width]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+}  // namespace
+
 std::vector<uint8_t> EncodeJpeg(const SImage& img, int quality)
 {
+    if (img.channels == 1)
+        return EncodeGreyJpeg(img, quality);
     std::vector<uint8_t> out;
     stbi_write_jpg_to_func(Append, &out, img.width, img.height, img.channels, img.pixels.data(), quality);
     return out;

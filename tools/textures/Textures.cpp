@@ -90,7 +90,7 @@ V3 MaterialAlbedo(int material)
 
 SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
 {
-    const int w = 512 / div, h = 1024 / div;
+    const int w = 1024 / div, h = 2048 / div;
     SImage img(w, h, 3);
     static const V3 s_Layers[] = {
         V3(0.66, 0.33, 0.22), V3(0.76, 0.44, 0.28), V3(0.84, 0.57, 0.36), V3(0.88, 0.74, 0.56),
@@ -98,26 +98,31 @@ SImage PaintRock(const CCanyon& canyon, uint32_t seed, int div)
         V3(0.80, 0.50, 0.33), V3(0.72, 0.62, 0.50)};
     ParallelFor(h, [&](int y) {
         double v = (y + 0.5) / h;
-        // Row y shows the height the mesh maps to it (see BuildTerrainMesh).
-        double z = CCanyon::StrataBase + CCanyon::StrataPeriod * (1.0 - v);
+        // Row y shows the height the mesh maps to it (see BuildTerrainMesh):
+        // two periods of the strata, the first at the bottom.
+        double z = CCanyon::StrataBase + WallRepeatHeight * (1.0 - v);
         double bottom, top;
         int layer = canyon.StratumAt(z, &bottom, &top);
+        const uint32_t period = z - CCanyon::StrataBase < CCanyon::StrataPeriod ? 0u : 1u;
         double hard = canyon.StratumHardness(layer);
-        V3 base = Hue(Hash32(static_cast<uint32_t>(layer), 1u, 2u, seed), s_Layers, 10);
+        V3 base = Hue(Hash32(static_cast<uint32_t>(layer), 1u + 7u * period, 2u, seed), s_Layers, 10);
         double inLayer = (z - bottom) / (top - bottom);  // 0 at the bottom, 1 at the top
-        const double above = z > CCanyon::StrataPeriod - 40.0 ? z - CCanyon::StrataPeriod : z;
+        // The top rows are those that faces below the strata's base (down
+        // to the floor) wrap to: they fade as well. Only the high country at
+        // the world's rim reaches them from below.
+        const double above = z > WallRepeatHeight - 40.0 ? z - WallRepeatHeight : z;
         const double foot = SmoothStep(260.0, 90.0, above);
         for (int x = 0; x < w; ++x)
         {
             double u = (x + 0.5) / w;
-            double mottle = Tile(u, v, 8, 16, seed + 1, 5);
-            double lam = std::sin((z + 6.0 * Tile(u, v, 4, 8, seed + 2, 3)) * (hard > 0.6 ? 0.35 : 1.1));
+            double mottle = Tile(u, v, 16, 32, seed + 1, 5);
+            double lam = std::sin((z + 6.0 * Tile(u, v, 8, 16, seed + 2, 3)) * (hard > 0.6 ? 0.35 : 1.1));
             double c = 1.0 + 0.09 * mottle + (0.05 - 0.03 * hard) * lam + 0.035 * PixelNoise(x, y, seed);
             // Desert varnish: dark streaks running down from the layer's top.
-            double streak = Tile(u, v, 64, 4, seed + 3, 3);
+            double streak = Tile(u, v, 128, 8, seed + 3, 3);
             double varnish = SmoothStep(0.15, 0.55, streak) * SmoothStep(0.1, 1.0, inLayer) * (0.25 + 0.35 * hard);
             // Vertical joints in the hard, cliff-forming layers.
-            double joint = std::fabs(Tile(u, v, 24, 6, seed + 4, 2) + 0.25 * Tile(u, v, 64, 32, seed + 5, 2));
+            double joint = std::fabs(Tile(u, v, 48, 12, seed + 4, 2) + 0.25 * Tile(u, v, 128, 64, seed + 5, 2));
             double crack = hard > 0.55 ? (1.0 - SmoothStep(0.0, 0.035, joint)) * 0.35 : 0.0;
             // Bedding planes: a dark seam at the foot of each layer.
             double seam = 1.0 - SmoothStep(0.0, 0.06, inLayer) * 1.0;
@@ -330,13 +335,50 @@ SImage PaintCaprock(uint32_t seed, int div)
     return img;
 }
 
+// The detail grain, multiplied over every terrain face: one repeat spans
+// about 176 units of ground (DetailRepeat), 0.17 units a texel, so that
+// it still shows single grains where the chase camera sees the ground
+// nearest. Only small things lie in it (sand grains, wind ripples four units
+// apart, gravel of about a unit, pebbles of two to four), none larger than
+// a few units, so that its repeat never shows from further away, where the
+// mipmaps average it out. Grey, with a mean of 0.88 like the flat grey the
+// light pages were judged under.
 SImage PaintDetails(uint32_t seed, int div)
 {
-    const int n = 256 / div;
-    SImage img(n, n, 3);
+    const int n = 1024 / div;
+    SImage img(n, n, 1);
+    std::vector<double> g(static_cast<size_t>(n) * n);
+    const int ripples = static_cast<int>(std::lround(DetailRepeat / 4.5));
+    // A stone's shading, made stronger than on the base textures: its lit
+    // and shaded sides and its contact shadow are what read at a distance.
+    auto stone = [](const SStone& st, double tone) {
+        const double shade = 1.0 + 1.8 * (st.shade - 1.0);
+        return st.cover > 0 ? Mix(1.0, tone * shade, st.cover) : shade;
+    };
     ForEachPixel(img, [&](int x, int y, double u, double v) {
-        double g = 0.88 + 0.07 * Tile(u, v, 16, 16, seed + 1, 4) + 0.045 * PixelNoise(x, y, seed);
-        img.Set(x, y, g, g, g);
+        // Grains: a texel's own noise and clumps of a few texels.
+        double k = 1.0 + 0.07 * PixelNoise(x, y, seed) + 0.06 * Tile(u, v, 256, 256, seed + 1, 2);
+        // Wind ripples in patches, bending; a sharp crest and a shaded lee.
+        const double phase = 2 * Pi * (7 * u + ripples * v) + 9.0 * Tile(u, v, 6, 6, seed + 2, 3);
+        const double crest = std::sin(phase);
+        const double ripple = crest > 0 ? std::pow(crest, 3.0) : 0.6 * crest;
+        const double patch = SmoothStep(-0.1, 0.5, Tile(u, v, 4, 4, seed + 3, 3));
+        k *= 1.0 + 0.09 * ripple * patch;
+        // Gravel, then pebbles, each stone its own brightness, thinning out
+        // where the ripples are.
+        const SStone gravel = Stones(u, v, 120, 0.45 - 0.3 * patch, 0.22, 0.42, seed + 4);
+        k *= stone(gravel, 0.80 + 0.40 * ((gravel.id & 0xFF) / 255.0));
+        const SStone pebble = Stones(u, v, 40, 0.32 - 0.22 * patch, 0.2, 0.42, seed + 5);
+        k *= stone(pebble, 0.78 + 0.40 * ((pebble.id >> 8 & 0xFF) / 255.0));
+        g[static_cast<size_t>(y) * n + x] = k;
+    });
+    double sum = 0;
+    for (double k : g)
+        sum += k;
+    const double scale = 0.88 * g.size() / sum;
+    ForEachPixel(img, [&](int x, int y, double, double) {
+        const double k = g[static_cast<size_t>(y) * n + x] * scale;
+        img.Set(x, y, k, k, k);
     });
     return img;
 }

@@ -20,6 +20,11 @@ extern "C" const GLubyte* glGetString(GLenum name)
     return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "1.4 fuzz stand-in" : "");
 }
 
+// The terrain binds its textures to set their filtering, which asks the
+// (empty) extension string first.
+extern "C" void glBindTexture(GLenum, GLuint) {}
+extern "C" void glTexParameterf(GLenum, GLenum, GLfloat) {}
+
 // Without buffer objects none of these is called: reaching one is a fault.
 extern "C" void glGenBuffers(GLsizei, GLuint*) { std::abort(); }
 extern "C" void glDeleteBuffers(GLsizei, const GLuint*) { std::abort(); }
