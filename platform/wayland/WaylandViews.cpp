@@ -1,0 +1,203 @@
+// The Wayland host's views: the outputs that get one, the main one (which
+// plays the sound), making a surface per output or the window, starting a
+// view once its surface is configured, resizing it, and dropping it with its
+// output or when the compositor closes its surface.
+#include "platform/wayland/WaylandHostEngine.h"
+
+#include "platform/common/HostViews.h"
+#include "platform/common/Ticker.h"
+#include "platform/wayland/WaylandBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+
+bool CWaylandHost::_Wanted(const SWaylandOutput& output) const
+{
+    if (!m_bLocker)
+        return true;
+    // The locker's output by name; should its socket offer a single output
+    // under another name, that one.
+    size_t present = 0;
+    bool named = false;
+    for (const auto& o : m_pRegistry->Outputs())
+        if (!o->m_bGone)
+        {
+            ++present;
+            named |= o->m_Name == m_LockerOutput;
+        }
+    return named ? output.m_Name == m_LockerOutput : present == 1;
+}
+
+const SWaylandOutput* CWaylandHost::_MainOutput() const
+{
+    for (const auto& o : m_pRegistry->Outputs())
+        if (!o->m_bGone && _IsMain(*o))
+            return o.get();
+    return nullptr;
+}
+
+bool CWaylandHost::_IsMain(const SWaylandOutput& output) const
+{
+    if (!m_bMainChosen)
+        return false;
+    return m_pMainOutput ? &output == m_pMainOutput : output.m_Name == m_MainName;
+}
+
+// Wayland gives clients no shared coordinates; what the view's frame must
+// say is whether it is the main display, whose frame starts at the origin.
+// The others lie where the compositor places their outputs, relative to the
+// main one, and never on the origin itself (a mirror of the main output).
+SRect CWaylandHost::_Frame(const SWaylandView& view) const
+{
+    const double width = view.m_pSurface->BufferWidth(), height = view.m_pSurface->BufferHeight();
+    if (view.m_bMain)
+        return SRect{0, 0, width, height};
+    const SWaylandOutput* output = view.m_pSurface->Output();
+    const SWaylandOutput* main = _MainOutput();
+    double x = output ? output->m_nX - (main ? main->m_nX : 0) : width;
+    double y = output ? output->m_nY - (main ? main->m_nY : 0) : 0;
+    if (x == 0 && y == 0)
+        x = width;
+    return SRect{x, y, width, height};
+}
+
+bool CWaylandHost::_StartView(SWaylandView& view)
+{
+    CWaylandSurface& surface = *view.m_pSurface;
+    surface.TakeChange();
+    const SViewTarget target = {&g_WaylandBackend, m_pDisplay, reinterpret_cast<unsigned long>(surface.Surface())};
+    view.m_pView = MakeView(target, _Frame(view), m_Options);
+    if (!view.m_pView)
+        return false;
+    view.m_nIndex = m_nNextIndex++;
+    // A scene takes a while to load; a stop signal meanwhile ends the
+    // process at once, as it does before the loop.
+    if (m_bLooping)
+    {
+        SetStopsDeferred(false);
+        sigprocmask(SIG_SETMASK, &m_LoopMask, nullptr);
+    }
+    surface.RequestFrame();
+    view.m_pView->startAnimation();
+    if (m_bLooping)
+    {
+        const sigset_t stops = StopSignalSet();
+        sigprocmask(SIG_BLOCK, &stops, nullptr);
+        SetStopsDeferred(true);
+    }
+    view.m_nFrames = 2;
+    view.m_dAsked = MonotonicTime();
+    view.m_dNext = view.m_dAsked + view.m_pView->animationTimeInterval();
+    ReportStartedView(view.m_nIndex, 0, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface.Surface())),
+                      *view.m_pView);
+    _Report(view, "placed");
+    return true;
+}
+
+void CWaylandHost::_Report(const SWaylandView& view, const char* what) const
+{
+    if (!DebugViews())
+        return;
+    const CWaylandSurface& s = *view.m_pSurface;
+    const char* output = s.Output() && !s.Output()->m_Name.empty() ? s.Output()->m_Name.c_str() : "-";
+    std::fprintf(stderr, "kestrune: view %d %s: output %s scale %g surface %dx%d buffer %dx%d\n", view.m_nIndex,
+                 what, output, s.Scale(), s.Width(), s.Height(), s.BufferWidth(), s.BufferHeight());
+}
+
+void CWaylandHost::_DropView(size_t index)
+{
+    SWaylandView& view = *m_Views[index];
+    if (view.m_pView)
+    {
+        view.m_pView->stopAnimation();
+        ReportStoppedView(view.m_nIndex, view.m_nFrames);
+        delete view.m_pView;
+    }
+    m_Views.erase(m_Views.begin() + static_cast<long>(index));
+}
+
+bool CWaylandHost::_Update()
+{
+    // Outputs that went away take their views with them.
+    const auto& outputs = m_pRegistry->Outputs();
+    for (size_t i = outputs.size(); i-- > 0;)
+    {
+        SWaylandOutput* output = outputs[i].get();
+        if (!output->m_bGone)
+            continue;
+        for (size_t v = m_Views.size(); v-- > 0;)
+            if (m_Views[v]->m_pSurface->Output() == output)
+                _DropView(v);
+        for (auto& view : m_Views)
+            view->m_pSurface->ForgetOutput(output);
+        if (m_pMainOutput == output)
+            m_pMainOutput = nullptr;
+        m_pRegistry->ReleaseOutput(output);
+    }
+    // The sound output is chosen once: by --sound-output, else the first
+    // output there is. It keeps the sound when it goes and comes back.
+    if (!m_bMainChosen && !m_Options.m_SoundOutput.empty())
+    {
+        m_MainName = m_Options.m_SoundOutput;
+        m_bMainChosen = true;
+    }
+    if (!m_bMainChosen && !outputs.empty() && outputs.front()->m_bDone)
+    {
+        m_MainName = outputs.front()->m_Name;
+        if (m_MainName.empty())
+            m_pMainOutput = outputs.front().get();
+        m_bMainChosen = true;
+    }
+    // A surface for every output that has none (full screen).
+    for (auto& output : outputs)
+    {
+        if (!m_bFullscreen || !output->m_bDone || output->m_bClosed || !_Wanted(*output))
+            continue;
+        bool covered = false;
+        for (const auto& view : m_Views)
+            covered |= view->m_pSurface->Output() == output.get();
+        if (covered)
+            continue;
+        const ESurfaceRole role = !m_pRegistry->Globals().m_pLayerShell ? kRoleFullscreen
+                                  : m_bLocker              ? kRoleBackground
+                                                           : kRoleOverlay;
+        std::unique_ptr<SWaylandView> view(new SWaylandView);
+        view->m_pSurface.reset(new CWaylandSurface(m_pRegistry->Globals(), role, output.get(), 0, 0));
+        view->m_bMain = _IsMain(*output);
+        m_Views.push_back(std::move(view));
+    }
+    for (size_t i = m_Views.size(); i-- > 0;)
+    {
+        SWaylandView& view = *m_Views[i];
+        if (view.m_pSurface->Closed())
+        {
+            // Not made again before the output changes: the compositor said no.
+            if (SWaylandOutput* output = view.m_pSurface->Output())
+                output->m_bClosed = true;
+            _DropView(i);
+        }
+    }
+    for (auto& view : m_Views)
+    {
+        if (!view->m_pSurface->Configured())
+            continue;
+        if (!view->m_pView)
+        {
+            if (StopRequested())
+                return true;
+            if (!_StartView(*view))
+                return false;
+            // No event was read while the scene loaded: the other views'
+            // callbacks are not late for that.
+            for (auto& other : m_Views)
+                if (other->m_dAsked > 0)
+                    other->m_dAsked = std::max(other->m_dAsked, view->m_dAsked);
+        }
+        else if (view->m_pSurface->TakeChange())
+        {
+            view->m_pView->setFrameSize(view->m_pSurface->BufferWidth(), view->m_pSurface->BufferHeight());
+            _Report(*view, "resized");
+        }
+    }
+    return true;
+}
