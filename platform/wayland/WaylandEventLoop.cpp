@@ -4,6 +4,7 @@
 // looks at the input, and says why it ended when the connection is lost.
 #include "platform/wayland/WaylandHostEngine.h"
 
+#include "platform/common/HostViews.h"
 #include "platform/common/Ticker.h"
 
 #include <poll.h>
@@ -11,12 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace
-{
-// Pointer motion ends full screen only this long after the views start.
-const double kMotionGrace = 1.0;
-}  // namespace
 
 bool CWaylandHost::_Dispatch(double timeout)
 {
@@ -65,9 +60,10 @@ void CWaylandHost::_LookAtInput()
 
 int CWaylandHost::Run()
 {
+    if (DebugViews() && m_dShown > 0)
+        std::fputs("kestrune: the surfaces are shown black\n", stderr);
     if (!_Update())
         return 1;
-    m_pRegistry->SetMotionGrace(MonotonicTime() + kMotionGrace);
 
     const sigset_t stops = StopSignalSet();
     sigprocmask(SIG_BLOCK, &stops, &m_LoopMask);
@@ -83,12 +79,16 @@ int CWaylandHost::Run()
             lost = true;
             break;
         }
+        // Input that came while a scene loaded ends the saver before the
+        // next view starts loading.
+        _LookAtInput();
+        if (m_bQuit)
+            break;
         if (!_Update())
         {
             m_bFailed = true;
             break;
         }
-        _LookAtInput();
     }
     m_bLooping = false;
     sigprocmask(SIG_SETMASK, &m_LoopMask, nullptr);

@@ -76,12 +76,6 @@ bool CWaylandHost::Setup()
         std::fputs("kestrune: the locker's Wayland socket offers no zwlr_layer_shell_v1\n", stderr);
         return false;
     }
-    std::string problem;
-    if (!WaylandEglReady(m_pDisplay, &problem))
-    {
-        std::fprintf(stderr, "kestrune: no OpenGL on the Wayland display: %s\n", problem.c_str());
-        return false;
-    }
     if (m_bLocker)
     {
         bool any = false;
@@ -112,9 +106,20 @@ bool CWaylandHost::Setup()
             std::fprintf(stderr, "kestrune: no output is named '%s' yet; until one is, no view plays sound\n",
                          m_Options.m_SoundOutput.c_str());
     }
-    // Full-screen surfaces for the outputs there are; then their configures.
-    _Update();
-    return wl_display_roundtrip(m_pDisplay) >= 0;
+    // Full-screen surfaces for the outputs there are; then their configures,
+    // and black on every surface before EGL and the scenes take their time.
+    _ChooseMain();
+    _AddOutputSurfaces();
+    if (wl_display_roundtrip(m_pDisplay) < 0)
+        return false;
+    _ShowBlack();
+    std::string problem;
+    if (!WaylandEglReady(m_pDisplay, &problem))
+    {
+        std::fprintf(stderr, "kestrune: no OpenGL on the Wayland display: %s\n", problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 int RunWayland(const SOptions& options)

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+// Pointer motion ends full screen only this long after the first surface
+// is shown.
+const double kMotionGrace = 1.0;
+
 struct SWaylandView
 {
     std::unique_ptr<CWaylandSurface> m_pSurface;
@@ -48,9 +52,17 @@ private:
     bool _IsMain(const SWaylandOutput& output) const;
     SRect _Frame(const SWaylandView& view) const;
 
-    // Follows the outputs, makes, starts, resizes and drops views; looks at
-    // the input. False when a view cannot be made.
+    // Follows the outputs, makes, shows, starts (one a call), resizes and
+    // drops views. False when a view cannot be made.
     bool _Update();
+    void _ForgetGoneOutputs();
+    void _ChooseMain();
+    void _AddOutputSurfaces();
+    void _DropClosedSurfaces();
+    void _ShowBlack();
+    bool _StartOrResize();
+    // A configured surface waits for its view.
+    bool _WaitingToStart() const;
     bool _StartView(SWaylandView& view);
     void _DropView(size_t index);
     void _DrawDue();
@@ -76,6 +88,7 @@ private:
     std::string m_MainName;
     const SWaylandOutput* m_pMainOutput = nullptr;
     int m_nNextIndex = 0;
+    double m_dShown = 0;  // when the first surface was mapped, 0 before
     bool m_bLooping = false;
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;

@@ -52,6 +52,9 @@ double CWaylandHost::_Interval(const SWaylandView& view, double now)
 
 double CWaylandHost::_Timeout() const
 {
+    // Another view waits to load: events are only read, not waited for.
+    if (_WaitingToStart())
+        return 0;
     double timeout = -1;
     const double now = MonotonicTime();
     for (const auto& view : m_Views)

@@ -4,6 +4,9 @@
 // both) and its frame callback.
 #include "platform/wayland/WaylandSurface.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace
@@ -80,6 +83,8 @@ CWaylandSurface::~CWaylandSurface()
 {
     if (m_pFrame)
         wl_callback_destroy(m_pFrame);
+    if (m_pBlack)
+        wl_buffer_destroy(m_pBlack);
     if (m_pFraction)
         wp_fractional_scale_v1_destroy(m_pFraction);
     if (m_pViewport)
@@ -128,6 +133,43 @@ bool CWaylandSurface::TakeChange()
     wl_surface_set_opaque_region(m_pSurface, opaque);
     wl_region_destroy(opaque);
     return true;
+}
+
+bool CWaylandSurface::ShowBlack()
+{
+    if (m_bShown || !m_bConfigured || !m_Globals.m_pShm || m_nWidth <= 0 || m_nHeight <= 0)
+        return false;
+    // One pixel per surface coordinate at buffer scale 1: black needs no
+    // more. A new file's pages read as zeros, which XRGB8888 shows as black.
+    const int stride = m_nWidth * 4;
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(m_nHeight);
+    const int fd = memfd_create("kestrune-black", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+    {
+        close(fd);
+        return false;
+    }
+    static const wl_buffer_listener bufferListener = {_OnBlackReleased};
+    wl_shm_pool* pool = wl_shm_create_pool(m_Globals.m_pShm, fd, static_cast<int32_t>(size));
+    m_pBlack = wl_shm_pool_create_buffer(pool, 0, m_nWidth, m_nHeight, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(m_pBlack, &bufferListener, this);
+    wl_surface_attach(m_pSurface, m_pBlack, 0, 0);
+    wl_surface_damage(m_pSurface, 0, 0, m_nWidth, m_nHeight);
+    wl_surface_commit(m_pSurface);
+    m_bShown = true;
+    return true;
+}
+
+void CWaylandSurface::_OnBlackReleased(void* data, wl_buffer* buffer)
+{
+    CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
+    wl_buffer_destroy(buffer);
+    if (self->m_pBlack == buffer)
+        self->m_pBlack = nullptr;
 }
 
 void CWaylandSurface::RequestFrame()

@@ -118,7 +118,17 @@ void CWaylandHost::_DropView(size_t index)
 
 bool CWaylandHost::_Update()
 {
-    // Outputs that went away take their views with them.
+    _ForgetGoneOutputs();
+    _ChooseMain();
+    _AddOutputSurfaces();
+    _DropClosedSurfaces();
+    _ShowBlack();
+    return _StartOrResize();
+}
+
+// Outputs that went away take their views with them.
+void CWaylandHost::_ForgetGoneOutputs()
+{
     const auto& outputs = m_pRegistry->Outputs();
     for (size_t i = outputs.size(); i-- > 0;)
     {
@@ -134,8 +144,13 @@ bool CWaylandHost::_Update()
             m_pMainOutput = nullptr;
         m_pRegistry->ReleaseOutput(output);
     }
-    // The sound output is chosen once: by --sound-output, else the first
-    // output there is. It keeps the sound when it goes and comes back.
+}
+
+// The sound output is chosen once: by --sound-output, else the first
+// output there is. It keeps the sound when it goes and comes back.
+void CWaylandHost::_ChooseMain()
+{
+    const auto& outputs = m_pRegistry->Outputs();
     if (!m_bMainChosen && !m_Options.m_SoundOutput.empty())
     {
         m_MainName = m_Options.m_SoundOutput;
@@ -148,8 +163,12 @@ bool CWaylandHost::_Update()
             m_pMainOutput = outputs.front().get();
         m_bMainChosen = true;
     }
-    // A surface for every output that has none (full screen).
-    for (auto& output : outputs)
+}
+
+// A surface for every output that has none (full screen).
+void CWaylandHost::_AddOutputSurfaces()
+{
+    for (auto& output : m_pRegistry->Outputs())
     {
         if (!m_bFullscreen || !output->m_bDone || output->m_bClosed || !_Wanted(*output))
             continue;
@@ -166,6 +185,10 @@ bool CWaylandHost::_Update()
         view->m_bMain = _IsMain(*output);
         m_Views.push_back(std::move(view));
     }
+}
+
+void CWaylandHost::_DropClosedSurfaces()
+{
     for (size_t i = m_Views.size(); i-- > 0;)
     {
         SWaylandView& view = *m_Views[i];
@@ -177,16 +200,50 @@ bool CWaylandHost::_Update()
             _DropView(i);
         }
     }
+}
+
+// Every configured surface is mapped black at once, before any scene loads:
+// the outputs go dark together and the saver has the keyboard from then on.
+// Pointer motion counts from a grace period after that first moment.
+void CWaylandHost::_ShowBlack()
+{
+    bool shown = false;
+    for (auto& view : m_Views)
+        shown |= view->m_pSurface->ShowBlack();
+    if (!shown)
+        return;
+    wl_display_flush(m_pDisplay);
+    if (m_dShown > 0)
+        return;
+    m_dShown = MonotonicTime();
+    m_pRegistry->SetMotionGrace(m_dShown + kMotionGrace);
+}
+
+bool CWaylandHost::_WaitingToStart() const
+{
+    for (const auto& view : m_Views)
+        if (!view->m_pView && view->m_pSurface->Configured())
+            return true;
+    return false;
+}
+
+// Resizes the views whose surface changed and starts one view whose surface
+// is configured: one scene load per turn of the loop, so that the views
+// already running draw, and input is read, between two loads.
+bool CWaylandHost::_StartOrResize()
+{
+    bool started = false;
     for (auto& view : m_Views)
     {
         if (!view->m_pSurface->Configured())
             continue;
         if (!view->m_pView)
         {
-            if (StopRequested())
-                return true;
+            if (started || StopRequested() || m_bQuit)
+                continue;
             if (!_StartView(*view))
                 return false;
+            started = true;
             // No event was read while the scene loaded: the other views'
             // callbacks are not late for that.
             for (auto& other : m_Views)

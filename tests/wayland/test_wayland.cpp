@@ -37,6 +37,9 @@ const double kKeyEndsWithin = 2.0;
 #else
 const double kKeyEndsWithin = 1.0;
 #endif
+// Input while the scenes load ends the saver once they have: two scenes to
+// load on a loaded machine, and the stop.
+const double kStartEndsWithin = 2 * kKeyEndsWithin + 3.0;
 
 // The suite's compositor: HEADLESS-1 at 320x240, HEADLESS-2 at 320x240
 // pixels and scale 2 (160x120 in surface coordinates).
@@ -202,16 +205,43 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
     }
 }
 
-TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecond)
+TEST_F(WaylandTest, AKeyOrAClickWhileTheScenesLoadEndsTheSaver)
+{
+    // The outputs are black and the saver holds the keyboard from its first
+    // moments; the input comes about 0.4 s after the start, while the
+    // scenes load, and ends the saver as soon as the load returns. The
+    // devices exist before the saver starts, as a user's do.
+    const std::string program = KestruneProgram();
+    const std::string pointer = program.substr(0, program.rfind('/') + 1) + "wayland-pointer";
+    const std::vector<std::string> devices[] = {{"wtype", "-s", "700", "x"}, {pointer, "wait", "400", "click"}};
+    for (const auto& device : devices)
+    {
+        SCOPED_TRACE(device.back());
+        CChildProcess input(device, g_pSway->ClientEnv());
+        usleep(300000);
+        const double begin = CChildProcess::Now();
+        auto saver = Run({"--fullscreen"});
+        EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
+        EXPECT_LT(CChildProcess::Now() - begin, kStartEndsWithin) << saver->Stderr();
+        EXPECT_EQ(input.Wait(10), 0);
+    }
+}
+
+TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecondShown)
 {
     auto saver = Run({"--fullscreen"});
-    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    ASSERT_TRUE(saver->WaitForStderr("surfaces are shown black", 30)) << saver->Stderr();
+    const double shown = CChildProcess::Now();
     // A new pointer device moves at once: still within the grace period.
     Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.2)) << saver->Stderr();
-    usleep(1000000);
+    // The grace period counts from the moment the outputs went black, not
+    // from the end of the scenes' loading.
+    const double wait = shown + 1.1 - CChildProcess::Now();
+    if (wait > 0)
+        usleep(static_cast<useconds_t>(wait * 1e6));
     Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
-    ExpectEndsWithin(*saver, kKeyEndsWithin);
+    ExpectEndsWithin(*saver, kKeyEndsWithin + 0.5);
 }
 
 TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
