@@ -23,6 +23,8 @@ bool CWaylandHost::_Dispatch(double timeout)
     {
         if (errno != EAGAIN)
         {
+            // A write to a closed socket is not kept as the display's error.
+            m_nLostError = errno;
             wl_display_cancel_read(m_pDisplay);
             return false;
         }
@@ -107,6 +109,11 @@ int CWaylandHost::Run()
     }
     if (m_bLocker)
         return 0;
-    std::fprintf(stderr, "kestrune: lost the connection to the Wayland compositor (%s)\n", std::strerror(error));
+    const int lostError = error ? error : m_nLostError;
+    if (lostError == 0 || lostError == EPIPE || lostError == ECONNRESET)
+        std::fputs("kestrune: the Wayland compositor closed the connection\n", stderr);
+    else
+        std::fprintf(stderr, "kestrune: lost the connection to the Wayland compositor: %s\n",
+                     std::strerror(lostError));
     return 1;
 }

@@ -93,6 +93,7 @@ private:
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;
     bool m_bFailed = false;
+    int m_nLostError = 0;  // errno of a failed write, which the display does not keep
     CBatteryPolicy m_Battery;
     CHeapTrim m_HeapTrim;
 };

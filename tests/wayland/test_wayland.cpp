@@ -400,6 +400,38 @@ TEST_F(WaylandTest, FailuresGiveOneLineAndStatusOne)
     }
 }
 
+TEST_F(WaylandTest, ACompositorThatGoesAwayEndsTheSaverWithOneLine)
+{
+    std::unique_ptr<CSwayCompositor> sway(new CSwayCompositor({"output HEADLESS-1 mode 320x240"}));
+    ASSERT_TRUE(sway->Ok()) << sway->Log();
+    // While a scene loads, while it draws, and by an ordinary end.
+    const struct
+    {
+        const char* mode;
+        const char* after;
+    } cases[] = {{"--fullscreen", "shown black"}, {"--fullscreen", "view 0 placed"}, {"--window", "view 0 placed"}};
+    for (const auto& c : cases)
+    {
+        const std::string mode = c.mode;
+        SCOPED_TRACE(mode + " " + c.after);
+        auto saver = Run({mode}, {}, sway.get());
+        ASSERT_TRUE(saver->WaitForStderr(c.after, 30)) << saver->Stderr();
+        if (mode == "--window")
+            sway.reset();
+        else
+            ASSERT_EQ(kill(sway->Pid(), SIGKILL), 0);
+        EXPECT_EQ(saver->Wait(10), 1) << saver->Stderr();
+        EXPECT_EQ(Count(saver->Stderr(), "kestrune: the Wayland compositor closed the connection\n"), 1)
+            << saver->Stderr();
+        EXPECT_EQ(Count(saver->Stderr(), "(Success)"), 0) << saver->Stderr();
+        if (sway)
+        {
+            sway.reset(new CSwayCompositor({"output HEADLESS-1 mode 320x240"}));
+            ASSERT_TRUE(sway->Ok()) << sway->Log();
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
