@@ -273,6 +273,33 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     EXPECT_GT(std::stoi(stopped[0][2]), framesBefore + 5);  // drawing came back
 }
 
+TEST_F(WaylandTest, BuffersAreXrgb8888UnlessDeepColourIsAskedFor)
+{
+    // The formats of the shared-memory buffers the process makes (its black
+    // one, then EGL's), as the client's own protocol log tells them:
+    // XRGB8888 is 1, XRGB2101010 0x30335258.
+    const std::regex createBuffer("create_buffer\\(new id wl_buffer@\\d+, \\d+, \\d+, \\d+, \\d+, (\\d+)\\)");
+    const struct
+    {
+        const char* deep;
+        const char* eglFormat;
+    } cases[] = {{"0", "1"}, {"1", "808669784"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.deep);
+        auto saver = Run({"--size", "64x48", "--no-sound"},
+                         {"WAYLAND_DEBUG=client", std::string("KESTRUNE_WAYLAND_DEEP_COLOR=") + c.deep});
+        ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr().substr(0, 4000);
+        saver->Signal(SIGTERM);
+        EXPECT_EQ(saver->Wait(10), 0);
+        auto formats = Lines(saver->Stderr(), createBuffer);
+        ASSERT_GE(formats.size(), 2u);
+        EXPECT_EQ(formats[0][1], "1");  // black
+        for (size_t i = 1; i < formats.size(); ++i)
+            EXPECT_EQ(formats[i][1], c.eglFormat);
+    }
+}
+
 TEST_F(WaylandTest, OnBatteryTheWindowDrawsAtTheBatteryFrameRate)
 {
     const std::string supplies = m_Dir.Path() + "/power_supply";
