@@ -57,6 +57,7 @@ private:
     bool _Update();
     void _ForgetGoneOutputs();
     void _ChooseMain();
+    void _MoveMain();
     void _AddOutputSurfaces();
     void _DropClosedSurfaces();
     void _ShowBlack();

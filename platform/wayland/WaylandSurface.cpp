@@ -236,11 +236,19 @@ void CWaylandSurface::_OnXdgConfigure(void* data, xdg_surface* surface, uint32_t
 {
     CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
     xdg_surface_ack_configure(surface, serial);
-    // 0 leaves the size to the client: the window keeps its own.
+    // 0 leaves the size to the client: the window keeps its own, and starts
+    // within the bounds the compositor gives (the work area's size).
     if (self->m_nPendingWidth > 0 && self->m_nPendingHeight > 0)
     {
         self->m_nWidth = self->m_nPendingWidth;
         self->m_nHeight = self->m_nPendingHeight;
+    }
+    else if (!self->m_bConfigured && self->m_nRole == kRoleWindow)
+    {
+        if (self->m_nBoundsWidth > 0)
+            self->m_nWidth = std::min(self->m_nWidth, self->m_nBoundsWidth);
+        if (self->m_nBoundsHeight > 0)
+            self->m_nHeight = std::min(self->m_nHeight, self->m_nBoundsHeight);
     }
     if (self->m_nWidth <= 0 || self->m_nHeight <= 0)
     {
@@ -248,6 +256,13 @@ void CWaylandSurface::_OnXdgConfigure(void* data, xdg_surface* surface, uint32_t
         self->m_nHeight = 480;
     }
     self->m_bConfigured = true;
+}
+
+void CWaylandSurface::_OnToplevelBounds(void* data, xdg_toplevel*, int32_t width, int32_t height)
+{
+    CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
+    self->m_nBoundsWidth = width;
+    self->m_nBoundsHeight = height;
 }
 
 void CWaylandSurface::_OnToplevelClose(void* data, xdg_toplevel*)

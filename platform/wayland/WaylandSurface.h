@@ -72,7 +72,7 @@ private:
     static void _OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial);
     static void _OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*);
     static void _OnToplevelClose(void* data, xdg_toplevel*);
-    static void _OnToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+    static void _OnToplevelBounds(void* data, xdg_toplevel*, int32_t width, int32_t height);
     static void _OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
     static void _OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale);
     static void _OnFrameDone(void* data, wl_callback* callback, uint32_t);
@@ -104,6 +104,8 @@ private:
     int m_nHeight;
     int m_nPendingWidth = 0;  // a toplevel's configure before its xdg_surface.configure
     int m_nPendingHeight = 0;
+    int m_nBoundsWidth = 0;  // xdg_toplevel.configure_bounds, 0 when not given
+    int m_nBoundsHeight = 0;
     int m_nPreferred120 = 0;  // wp_fractional_scale_v1's scale in 120ths, 0 before it says
 
     // What TakeChange last applied.

@@ -126,15 +126,18 @@ bool CWaylandHost::_Update()
     return _StartOrResize();
 }
 
-// Outputs that went away take their views with them.
+// Outputs that went away take their views with them. When the sound's
+// output goes, the sound moves to the first output that stays.
 void CWaylandHost::_ForgetGoneOutputs()
 {
     const auto& outputs = m_pRegistry->Outputs();
+    bool mainGone = false;
     for (size_t i = outputs.size(); i-- > 0;)
     {
         SWaylandOutput* output = outputs[i].get();
         if (!output->m_bGone)
             continue;
+        mainGone |= _IsMain(*output);
         for (size_t v = m_Views.size(); v-- > 0;)
             if (m_Views[v]->m_pSurface->Output() == output)
                 _DropView(v);
@@ -144,10 +147,35 @@ void CWaylandHost::_ForgetGoneOutputs()
             m_pMainOutput = nullptr;
         m_pRegistry->ReleaseOutput(output);
     }
+    if (mainGone && m_bFullscreen)
+        _MoveMain();
 }
 
-// The sound output is chosen once: by --sound-output, else the first
-// output there is. It keeps the sound when it goes and comes back.
+// As on X11: the view on the output that now comes first is made again as
+// the main display, with the sound. With no output left, the next one to
+// come is chosen as at the start.
+void CWaylandHost::_MoveMain()
+{
+    m_bMainChosen = false;
+    m_MainName.clear();
+    m_pMainOutput = nullptr;
+    for (const auto& output : m_pRegistry->Outputs())
+    {
+        if (output->m_bGone || !output->m_bDone || !_Wanted(*output))
+            continue;
+        m_MainName = output->m_Name;
+        if (m_MainName.empty())
+            m_pMainOutput = output.get();
+        m_bMainChosen = true;
+        for (size_t v = m_Views.size(); v-- > 0;)
+            if (m_Views[v]->m_pSurface->Output() == output.get())
+                _DropView(v);
+        return;
+    }
+}
+
+// The sound output is chosen at the start: by --sound-output, else the first
+// output there is.
 void CWaylandHost::_ChooseMain()
 {
     const auto& outputs = m_pRegistry->Outputs();

@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/TextLines.h"
+#include "support/WaveFile.h"
 
 #include "support/KestruneProgram.h"
 #include "support/PowerSupplies.h"
@@ -89,7 +90,8 @@ protected:
         ASSERT_EQ(g_pSway->Swaymsg("focus output HEADLESS-1"), 0);
         ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
         // Sound goes to a wave file; a process that opens the device writes it.
-        std::ofstream(m_Dir.Path() + "/alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << WaveFile() << "\n";
+        std::ofstream(m_Dir.Path() + "/alsoft.conf")
+            << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" << WaveFile() << "\n";
     }
     std::string WaveFile() const { return m_Dir.Path() + "/sound.wav"; }
     std::vector<std::string> SaverEnv(const CSwayCompositor& sway, std::vector<std::string> extra = {}) const
@@ -314,7 +316,7 @@ TEST_F(WaylandTest, OnBatteryTheWindowDrawsAtTheBatteryFrameRate)
     EXPECT_LE(std::stoi(stopped[0][2]), 12);  // not thirty a second
 }
 
-TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
+TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundMovesWhenItsOutputGoes)
 {
     // A nested sway, whose outputs are windows on the suite's: closing such a
     // window takes the output away, as unplugging a monitor does. (The
@@ -331,17 +333,32 @@ TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
     ASSERT_EQ(nested.Swaymsg("create_output"), 0);
     ASSERT_TRUE(saver->WaitForStderr("view 2 placed: output WL-3", 30)) << saver->Stderr();
     usleep(300000);
+    // The sound's output goes: WL-3's view is made again with the sound.
+    ASSERT_EQ(g_pSway->Swaymsg("[title=\"wlroots - WL-1\"] kill"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("view 3 placed: output WL-3", 30)) << saver->Stderr();
+    usleep(800000);
     saver->Signal(SIGTERM);
     EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
     auto started = Lines(saver->Stderr(), kStarted);
-    ASSERT_EQ(started.size(), 3u);
-    EXPECT_EQ(started[0][6], "1");
-    EXPECT_EQ(started[1][6], "0");
-    EXPECT_EQ(started[2][6], "0");
+    ASSERT_EQ(started.size(), 4u);
+    for (size_t i = 0; i < started.size(); ++i)
+    {
+        const bool sounds = i == 0 || i == 3;
+        EXPECT_EQ(started[i][5], sounds ? "1" : "0") << i;  // the main display
+        EXPECT_EQ(started[i][6], sounds ? "1" : "0") << i;
+    }
+    // The sound plays again from the new main view: the wind is heard in
+    // the last 0.4 s the device wrote.
+    SWaveOut wave;
+    ASSERT_TRUE(ReadWaveFile(WaveFile(), &wave));
+    const size_t tail = size_t(wave.m_nRate * wave.m_nChannels * 2 / 5);
+    ASSERT_GT(wave.m_Samples.size(), tail);
+    wave.m_Samples.erase(wave.m_Samples.begin(), wave.m_Samples.end() - long(tail));
+    EXPECT_GT(PeakOf(wave), 200);
     // The first output's view drew all along; the others lived a few hundred
     // milliseconds, in which a loaded machine may draw few frames or none.
     auto stopped = Lines(saver->Stderr(), kStopped);
-    ASSERT_EQ(stopped.size(), 3u);
+    ASSERT_EQ(stopped.size(), 4u);
     for (const auto& s : stopped)
     {
         if (s[1] == "0")
