@@ -76,6 +76,7 @@ int CWaylandHost::Run()
     {
         m_HeapTrim.Tick(MonotonicTime());
         _DrawDue();
+        _FollowShown();
         if (!_Dispatch(_Timeout()))
         {
             lost = true;

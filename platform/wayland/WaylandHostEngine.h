@@ -70,6 +70,8 @@ private:
     double _Interval(const SWaylandView& view, double now);
     // Seconds until the next frame is due, -1 when no view waits for time.
     double _Timeout() const;
+    double _HiddenFrom() const;
+    void _FollowShown();
     // Reads and dispatches the compositor's events, waiting at most timeout
     // seconds (forever when negative); false when the connection is lost.
     bool _Dispatch(double timeout);
@@ -94,6 +96,7 @@ private:
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;
     bool m_bFailed = false;
+    bool m_bSoundPaused = false;  // no view is shown
     int m_nLostError = 0;  // errno of a failed write, which the display does not keep
     CBatteryPolicy m_Battery;
     CHeapTrim m_HeapTrim;

@@ -4,6 +4,7 @@
 #include "platform/wayland/WaylandHostEngine.h"
 
 #include "platform/common/HostViews.h"
+#include "sound/SoundLayer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,9 @@ namespace
 {
 // With KESTRUNE_DEBUG_VIEWS=1, a frame callback that took longer is told.
 const double kReportedPause = 0.5;
+// A view whose frame callback has not come for this long is taken as not
+// shown (another workspace, an output that is off, a locked screen).
+const double kHiddenAfter = 1.0;
 }  // namespace
 
 void CWaylandHost::_DrawDue()
@@ -50,6 +54,35 @@ double CWaylandHost::_Interval(const SWaylandView& view, double now)
                               now);
 }
 
+// The earliest moment at which every started view will have waited
+// kHiddenAfter for its frame callback; 0 when one is shown or none runs.
+double CWaylandHost::_HiddenFrom() const
+{
+    double from = 0;
+    for (const auto& view : m_Views)
+    {
+        if (!view->m_pView)
+            continue;
+        if (view->m_dAsked <= 0 || !view->m_pSurface->FramePending())
+            return 0;
+        from = std::max(from, view->m_dAsked + kHiddenAfter);
+    }
+    return from;
+}
+
+// While no view of the process is shown the sound is paused: the mixer
+// then neither works nor wakes the process. It resumes with the first frame
+// callback.
+void CWaylandHost::_FollowShown()
+{
+    const double hiddenFrom = _HiddenFrom();
+    const bool hidden = hiddenFrom > 0 && MonotonicTime() >= hiddenFrom;
+    if (hidden == m_bSoundPaused)
+        return;
+    m_bSoundPaused = hidden;
+    ReportSoundPause(hidden, sndPause(hidden));
+}
+
 double CWaylandHost::_Timeout() const
 {
     // Another view waits to load: events are only read, not waited for.
@@ -63,5 +96,10 @@ double CWaylandHost::_Timeout() const
             const double wait = std::max(0.0, view->m_dNext - now);
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
+    // Waiting for the compositor only: wake once to pause the sound, then
+    // sleep until an event comes.
+    const double hiddenFrom = _HiddenFrom();
+    if (timeout < 0 && hiddenFrom > 0 && !m_bSoundPaused)
+        timeout = std::max(0.0, hiddenFrom - now);
     return timeout;
 }

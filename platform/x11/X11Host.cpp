@@ -16,6 +16,7 @@
 #include "platform/common/Ticker.h"
 #include "platform/x11/X11DisplayWatch.h"
 #include "platform/x11/X11Monitors.h"
+#include "sound/SoundLayer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -172,6 +173,7 @@ private:
     bool m_bMonitorsChanged = false;
     double m_dMotionIgnoredUntil = 0;  // the server moves the pointer itself when monitors change
     bool m_bPoweredOff = false;
+    bool m_bSoundPaused = false;  // no view can be seen
     int m_nPointerX = -1;
     int m_nPointerY = -1;
 };
@@ -521,6 +523,16 @@ void CX11Host::_DrawFrames()
             continue;
         v.m_pView->animateOneFrame();
         ++v.m_nFrames;
+    }
+    // While nothing of the saver can be seen, the sound pauses too: the
+    // mixer then neither works nor wakes the process.
+    bool drawn = false;
+    for (const SHostedView& v : m_Views)
+        drawn = drawn || v.m_bDrawn;
+    if (drawn == m_bSoundPaused)
+    {
+        m_bSoundPaused = !drawn;
+        ReportSoundPause(m_bSoundPaused, sndPause(m_bSoundPaused));
     }
 }
 

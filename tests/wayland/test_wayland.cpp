@@ -20,6 +20,7 @@
 #include <memory>
 #include <regex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace
@@ -143,6 +144,14 @@ protected:
         args.insert(args.end(), actions.begin(), actions.end());
         ASSERT_EQ(sway.Tool(args), 0);
     }
+    // When the file was last written, in seconds.
+    static double WrittenAt(const std::string& path)
+    {
+        struct stat info = {};
+        if (stat(path.c_str(), &info) != 0)
+            return 0;
+        return double(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec * 1e-9;
+    }
     static void ExpectEndsWithin(CChildProcess& saver, double seconds)
     {
         const double begin = CChildProcess::Now();
@@ -246,7 +255,7 @@ TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecondShown)
     ExpectEndsWithin(*saver, kKeyEndsWithin + 0.5);
 }
 
-TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
+TEST_F(WaylandTest, AHiddenWindowGetsNoFramesAndPlaysNoSoundUntilShownAndOnlyEscapeEndsIt)
 {
     auto saver = Run({"--size", "200x150"});
     ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr();
@@ -256,15 +265,25 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     usleep(300000);
     // Another workspace hides the window; the compositor asks for no frame
     // until it shows the window again, and the saver draws none meanwhile.
+    // Once nothing has been shown for a second the sound pauses: the device
+    // writes nothing until the window shows again. (The wave backend resumes
+    // writing from its header on, so a write shows in the file's time, not
+    // its size.)
     ASSERT_EQ(g_pSway->Swaymsg("workspace 3"), 0);
-    usleep(1500000);
+    ASSERT_TRUE(saver->WaitForStderr("no view is shown, sound paused", 5)) << saver->Stderr();
+    usleep(100000);
+    const double pausedAt = WrittenAt(WaveFile());
+    usleep(700000);
+    EXPECT_EQ(WrittenAt(WaveFile()), pausedAt);
     ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
     ASSERT_TRUE(saver->WaitForStderr("resumed after", 5)) << saver->Stderr();
+    ASSERT_TRUE(saver->WaitForStderr("a view is shown again, sound resumed", 5)) << saver->Stderr();
     auto resumed = Lines(saver->Stderr(), kResumed);
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_GT(std::stod(resumed[0][2]), 1.2);
     const int framesBefore = std::stoi(resumed[0][3]);
     usleep(500000);
+    EXPECT_GT(WrittenAt(WaveFile()), pausedAt);
     // Keys other than Escape leave the window be; Escape ends it.
     Type(*g_pSway, {"a"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.3)) << saver->Stderr();
