@@ -495,6 +495,25 @@ TEST_F(WaylandTest, ACompositorThatGoesAwayEndsTheSaverWithOneLine)
     }
 }
 
+TEST_F(WaylandTest, TheReadmesSwayidleRecipeRunsOnThisSway)
+{
+    // Every swaymsg command of the first swayidle block, as written.
+    const std::string readme = ReadFileBytes(KESTRUNE_SOURCE_DIR "/README.md");
+    const size_t block = readme.find("exec swayidle -w");
+    ASSERT_NE(block, std::string::npos);
+    const std::string recipe = readme.substr(block, readme.find("```", block) - block);
+    const std::regex command("swaymsg \"([^\"]+)\"");
+    int found = 0;
+    for (auto it = std::sregex_iterator(recipe.begin(), recipe.end(), command); it != std::sregex_iterator(); ++it)
+    {
+        ++found;
+        std::string output;
+        EXPECT_EQ(g_pSway->Tool({"swaymsg", "-s", g_pSway->Ipc(), (*it)[1]}, &output), 0) << (*it)[1] << ": " << output;
+    }
+    EXPECT_EQ(found, 2) << recipe;
+    ASSERT_EQ(g_pSway->Swaymsg("output * dpms on"), 0);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
