@@ -31,6 +31,8 @@ struct SWaylandView
     long m_nFrames = 0;
     double m_dNext = 0;   // the next frame's deadline
     double m_dAsked = 0;  // when the pending frame callback was asked for; 0 once seen
+    double m_dDrawn = 0;      // when the last frame was drawn
+    double m_dLongestGap = 0; // the longest time between two frames
 };
 
 class CWaylandHost

@@ -43,6 +43,9 @@ void CWaylandHost::_DrawDue()
         view.m_pView->animateOneFrame();
         ++view.m_nFrames;
         view.m_dAsked = MonotonicTime();
+        if (view.m_dDrawn > 0)
+            view.m_dLongestGap = std::max(view.m_dLongestGap, view.m_dAsked - view.m_dDrawn);
+        view.m_dDrawn = view.m_dAsked;
         view.m_dNext += interval;
     }
 }

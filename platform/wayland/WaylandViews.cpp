@@ -87,6 +87,7 @@ bool CWaylandHost::_StartView(SWaylandView& view)
     }
     view.m_nFrames = 2;
     view.m_dAsked = MonotonicTime();
+    view.m_dDrawn = view.m_dAsked;
     view.m_dNext = view.m_dAsked + view.m_pView->animationTimeInterval();
     ReportStartedView(view.m_nIndex, 0, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface.Surface())),
                       *view.m_pView);
@@ -111,6 +112,9 @@ void CWaylandHost::_DropView(size_t index)
     {
         view.m_pView->stopAnimation();
         ReportStoppedView(view.m_nIndex, view.m_nFrames);
+        if (DebugViews())
+            std::fprintf(stderr, "kestrune: view %d drew with gaps of at most %.3f s\n", view.m_nIndex,
+                         view.m_dLongestGap);
         delete view.m_pView;
     }
     m_Views.erase(m_Views.begin() + static_cast<long>(index));
