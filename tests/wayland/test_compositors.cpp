@@ -192,12 +192,14 @@ private:
         std::string bus;
         std::getline(file, bus);
         const std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + bus, "gdbus", "call", "--session",
+                                               "--timeout", "5",
                                                "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
                                                "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell",
                                                "OverviewActive", "<false>"};
         std::string output;
-        for (int i = 0; i < 20 && m_pCompositor->Tool(call, &output) != 0; ++i)
+        for (int i = 0; i < 6 && m_pCompositor->Tool(call, &output) != 0; ++i)
             usleep(500000);
+        EXPECT_EQ(output.find("Error"), std::string::npos) << "the overview stays: " << output;
     }
 };
 
