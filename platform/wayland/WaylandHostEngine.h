@@ -21,6 +21,9 @@
 // Pointer motion ends full screen only this long after the first surface
 // is shown.
 const double kMotionGrace = 1.0;
+// The longest the next scene load waits for the running views to draw a
+// frame after the last one.
+const double kLoadBreath = 0.1;
 
 struct SWaylandView
 {
@@ -66,6 +69,9 @@ private:
     bool _StartOrResize();
     // A configured surface waits for its view.
     bool _WaitingToStart() const;
+    // The next load may begin: every running view has drawn since the last
+    // one, or kLoadBreath has passed.
+    bool _MayLoad() const;
     bool _StartView(SWaylandView& view);
     void _DropView(size_t index);
     void _DrawDue();
@@ -94,6 +100,7 @@ private:
     const SWaylandOutput* m_pMainOutput = nullptr;
     int m_nNextIndex = 0;
     double m_dShown = 0;  // when the first surface was mapped, 0 before
+    double m_dLoaded = 0; // when the last scene load returned
     bool m_bLooping = false;
     sigset_t m_LoopMask;  // the signal mask outside the loop's blocked stretches
     bool m_bQuit = false;

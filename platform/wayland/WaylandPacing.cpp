@@ -88,11 +88,15 @@ void CWaylandHost::_FollowShown()
 
 double CWaylandHost::_Timeout() const
 {
-    // Another view waits to load: events are only read, not waited for.
-    if (_WaitingToStart())
+    // Another view waits to load: events are only read, not waited for,
+    // once the running views have drawn since the last load.
+    const bool waiting = _WaitingToStart();
+    if (waiting && _MayLoad())
         return 0;
     double timeout = -1;
     const double now = MonotonicTime();
+    if (waiting)
+        timeout = std::max(0.0, m_dLoaded + kLoadBreath - now);
     for (const auto& view : m_Views)
         if (view->m_pView && !view->m_pSurface->FramePending())
         {

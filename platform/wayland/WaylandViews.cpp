@@ -259,9 +259,20 @@ bool CWaylandHost::_WaitingToStart() const
     return false;
 }
 
+bool CWaylandHost::_MayLoad() const
+{
+    if (MonotonicTime() >= m_dLoaded + kLoadBreath)
+        return true;
+    for (const auto& view : m_Views)
+        if (view->m_pView && view->m_dDrawn < m_dLoaded)
+            return false;
+    return true;
+}
+
 // Resizes the views whose surface changed and starts one view whose surface
-// is configured: one scene load per turn of the loop, so that the views
-// already running draw, and input is read, between two loads.
+// is configured: one scene load per turn of the loop, and only once the
+// views already running have drawn since the last, so that a frame of
+// theirs, and the input, come between two loads.
 bool CWaylandHost::_StartOrResize()
 {
     bool started = false;
@@ -271,11 +282,12 @@ bool CWaylandHost::_StartOrResize()
             continue;
         if (!view->m_pView)
         {
-            if (started || StopRequested() || m_bQuit)
+            if (started || StopRequested() || m_bQuit || !_MayLoad())
                 continue;
             if (!_StartView(*view))
                 return false;
             started = true;
+            m_dLoaded = view->m_dDrawn;
             // No event was read while the scene loaded: the other views'
             // callbacks are not late for that.
             for (auto& other : m_Views)

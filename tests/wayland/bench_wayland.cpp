@@ -2,14 +2,16 @@
 // two 320x240 outputs (the second at scale 2), for one or more builds of the
 // program side by side, interleaved, medians:
 //   - a key pressed 0.4 s after the start: seconds from the start to the end;
-//   - the first output's longest time between two frames while the second
-//     output's scene loads (from the program's own KESTRUNE_DEBUG_VIEWS line,
+//   - the first output's longest time between two frames while the other
+//     outputs' scenes load (from the program's own KESTRUNE_DEBUG_VIEWS line,
 //     where the build has it);
 //   - a window on a hidden workspace: CPU seconds and wake-ups (context
 //     switches of all its threads) per second.
 // Usage: bench-wayland [PROGRAM...] (default: the kestrune beside it);
 // KESTRUNE_BENCH_ROUNDS (default 7), KESTRUNE_BENCH_CORES (taskset list,
-// default 2,3) for the programs.
+// default 2,3) for the programs, KESTRUNE_BENCH_OUTPUTS (default 2; more are
+// 320x240 at scale 1; with three or more, sway's workspace 3 lies on the
+// third output and the hidden-window figure does not hold).
 #include "support/ChildProcess.h"
 #include "support/KestruneProgram.h"
 #include "support/TempDir.h"
@@ -80,7 +82,15 @@ public:
         const char* cores = std::getenv("KESTRUNE_BENCH_CORES");
         m_Cores = cores && *cores ? cores : "2,3";
     }
-    bool Ok() { return m_Sway.Ok() && m_Sway.Swaymsg("create_output") == 0; }
+    bool Ok()
+    {
+        const char* outputs = std::getenv("KESTRUNE_BENCH_OUTPUTS");
+        m_nOutputs = std::max(2, outputs && *outputs ? std::atoi(outputs) : 2);
+        for (int i = 1; i < m_nOutputs; ++i)
+            if (m_Sway.Swaymsg("create_output") != 0)
+                return false;
+        return m_Sway.Ok();
+    }
 
     std::unique_ptr<CChildProcess> Run(const std::string& program, const std::vector<std::string>& args)
     {
@@ -109,7 +119,7 @@ public:
     double GapWhileLoading(const std::string& program)
     {
         auto saver = Run(program, {"--fullscreen"});
-        saver->WaitForStderr("view 1 placed", 30);
+        saver->WaitForStderr("view " + std::to_string(m_nOutputs - 1) + " placed", 30);
         usleep(500000);
         saver->Signal(SIGTERM);
         saver->Wait(10);
@@ -146,6 +156,7 @@ private:
     CTempDir m_Dir;
     CSwayCompositor m_Sway;
     std::string m_Cores;
+    int m_nOutputs = 2;
 };
 }  // namespace
 
