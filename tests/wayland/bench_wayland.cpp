@@ -125,6 +125,8 @@ public:
         saver->Wait(10);
         std::smatch m;
         const std::string err = saver->Stderr();
+        if (std::getenv("KESTRUNE_BENCH_VERBOSE"))
+            std::fputs(err.c_str(), stderr);
         if (std::regex_search(err, m, std::regex("view 0 drew with gaps of at most (\\S+) s")))
             return std::stod(m[1]);
         return -1;
