@@ -76,6 +76,12 @@ const SCompositor kCompositors[] = {
     {"phoc", "phoc", {"phoc", "-E", "sleep 600"}, kWlroots, false, 1, false, 1920, 1080, kGrim},
 };
 
+// Failures name the compositor, not its bytes.
+void PrintTo(const SCompositor& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 bool OnPath(const std::string& program)
 {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;

@@ -247,7 +247,9 @@ TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecondShown)
     Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.2)) << saver->Stderr();
     // The grace period counts from the moment the outputs went black, not
-    // from the end of the scenes' loading.
+    // from the end of the scenes' loading: motion just after the last load
+    // (and a second after the black) ends the saver.
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
     const double wait = shown + 1.1 - CChildProcess::Now();
     if (wait > 0)
         usleep(static_cast<useconds_t>(wait * 1e6));
