@@ -198,11 +198,15 @@ void CWaylandSurface::_OnEnter(void* data, wl_surface*, wl_output* output)
         self->m_Entered.push_back(record);
 }
 
+// Leaving an output changes the scale the surface is drawn at, not the
+// output it was made for: a compositor may send leave and enter again when
+// it reconfigures (gnome-shell does), and the surface still covers it.
 void CWaylandSurface::_OnLeave(void* data, wl_surface*, wl_output* output)
 {
     CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
-    if (output)
-        self->ForgetOutput(static_cast<const SWaylandOutput*>(wl_output_get_user_data(output)));
+    const SWaylandOutput* record = output ? static_cast<const SWaylandOutput*>(wl_output_get_user_data(output)) : nullptr;
+    auto& entered = self->m_Entered;
+    entered.erase(std::remove(entered.begin(), entered.end(), record), entered.end());
 }
 
 void CWaylandSurface::_OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,

@@ -132,11 +132,7 @@ protected:
         m_pCompositor.reset(new CHeadlessCompositor(c.m_Command, c.m_Env, c.m_bSessionBus));
         ASSERT_TRUE(m_pCompositor->Ok()) << m_pCompositor->Log();
         if (std::string(c.m_Name) == "gnome-shell")
-        {
             _CloseOverview();
-            // The overview's closing animation, and the shell settling.
-            usleep(2000000);
-        }
         std::printf("%s started in %.1f s\n", c.m_Name, CChildProcess::Now() - begin);
     }
 
