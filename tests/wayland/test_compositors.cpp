@@ -40,11 +40,14 @@ struct SCompositor
     int m_nWidth;    // the first output, surface coordinates
     int m_nHeight;
     EScreenshot m_nScreenshot;
+    bool m_bRemoteDesktop;  // keys through mutter's RemoteDesktop API (its session bus in @DIR@/session-bus)
 };
 
 // gnome-shell wants a system bus (for logind) as well as the session's: a
 // second private bus stands in. The session bus's address is kept for the
 // tools that close the overview.
+const char* const kMutter = "echo \"$DBUS_SESSION_BUS_ADDRESS\" > @DIR@/session-bus && exec mutter --headless "
+                            "--wayland --no-x11 --virtual-monitor 640x480 --virtual-monitor 320x240";
 const char* const kGnomeShell =
     "echo \"$DBUS_SESSION_BUS_ADDRESS\" > @DIR@/session-bus && "
     "dbus-daemon --session --fork --address=unix:path=$XDG_RUNTIME_DIR/system-bus --print-pid=3 "
@@ -60,20 +63,18 @@ const std::vector<std::string> kWlroots = {"WLR_BACKENDS=headless", "WLR_RENDERE
                                            "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1"};
 
 const SCompositor kCompositors[] = {
-    {"mutter", "mutter",
-     {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "640x480", "--virtual-monitor", "320x240"},
-     {}, true, 2, true, 640, 480, kNoScreenshot},
+    {"mutter", "mutter", {"sh", "-c", kMutter}, {}, true, 2, true, 640, 480, kNoScreenshot, true},
     // The pixman renderer, which shows 10-bit buffers as transparent.
     // (weston-screenshooter hangs on the headless backend more often than
     // not, so no screenshot here.)
     {"weston", "weston", {"weston", "--backend=headless-backend.so", "--width=320", "--height=240", "--socket=wayland-1"},
-     {}, false, 1, false, 320, 240, kNoScreenshot},
+     {}, false, 1, false, 320, 240, kNoScreenshot, false},
     {"gnome-shell", "gnome-shell", {"sh", "-c", kGnomeShell}, {"XDG_SESSION_TYPE=wayland"}, true, 1, true, 640, 480,
-     kNoScreenshot},
+     kNoScreenshot, true},
     {"kwin", "kwin_wayland", {"sh", "-c", kKWin}, {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"}, true, 2, true, 640, 480,
-     kNoScreenshot},
-    {"cage", "cage", {"cage", "--", "sleep", "600"}, kWlroots, false, 1, false, 1920, 1080, kGrim},
-    {"phoc", "phoc", {"phoc", "-E", "sleep 600"}, kWlroots, false, 1, false, 1920, 1080, kGrim},
+     kNoScreenshot, false},
+    {"cage", "cage", {"cage", "--", "sleep", "600"}, kWlroots, false, 1, false, 1920, 1080, kGrim, false},
+    {"phoc", "phoc", {"phoc", "-E", "sleep 600"}, kWlroots, false, 1, false, 1920, 1080, kGrim, false},
 };
 
 // Failures name the compositor, not its bytes.
@@ -184,16 +185,26 @@ protected:
         EXPECT_GT(topLit, size_t(w) / 2) << "the screenshot shows the error picture";
     }
 
+    std::string SessionBus() const
+    {
+        std::ifstream file(m_pCompositor->Dir() + "/session-bus");
+        std::string bus;
+        std::getline(file, bus);
+        return bus;
+    }
+    static std::string MutterKey()
+    {
+        const std::string program = KestruneProgram();
+        return program.substr(0, program.rfind('/') + 1) + "mutter-key";
+    }
+
     std::unique_ptr<CHeadlessCompositor> m_pCompositor;
 
 private:
     // gnome-shell starts in the overview, which would cover the saver.
     void _CloseOverview()
     {
-        std::ifstream file(m_pCompositor->Dir() + "/session-bus");
-        std::string bus;
-        std::getline(file, bus);
-        const std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + bus, "gdbus", "call", "--session",
+        const std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), "gdbus", "call", "--session",
                                                "--timeout", "5",
                                                "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
                                                "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell",
@@ -226,7 +237,15 @@ TEST_P(CompositorTest, FullscreenTheWindowAndTheFailureLines)
             << saver->Stderr();
         usleep(1500000);
         ExpectCanyon();
-        saver->Signal(SIGTERM);
+        // A key ends it where the test can type; SIGTERM elsewhere.
+        if (c.m_bRemoteDesktop)
+        {
+            std::string output;
+            EXPECT_EQ(m_pCompositor->Tool({"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), MutterKey()}, &output), 0)
+                << output;
+        }
+        else
+            saver->Signal(SIGTERM);
         EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
         EXPECT_EQ(Lines(saver->Stderr(), kPlaced).size(), size_t(c.m_nOutputs)) << saver->Stderr();
         ExpectDrawn(saver->Stderr(), size_t(c.m_nOutputs));
