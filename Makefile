@@ -20,7 +20,7 @@ SOAK_MINUTES    ?= 60
 # directory" and "Leaving directory" lines between the ones that matter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build build-run build-pack run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers deb test-deb gallery clean
+.PHONY: all deps configure build build-run build-pack run test test-asan soak soak-asan soak-hours fuzz-build fuzz fuzz-ci bench bench-peers bench-wayland test-compositors deb test-deb gallery clean
 
 all: build
 
@@ -119,6 +119,18 @@ test-deb: deb
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# The program on the large compositors (gnome-shell, KWin) and the small
+# wlroots kiosks (cage, phoc), each headless and unprivileged; CI runs mutter
+# and weston in `make test`.
+test-compositors: build
+	@KESTRUNE_COMPOSITORS=gnome-shell,kwin,cage,phoc $(BUILD)/bin/test_compositors
+
+# The Wayland host on a headless sway: a key at 0.4 s, the other view's
+# longest frame gap while one loads, a hidden window's CPU and wake-ups.
+# BENCH_PROGRAMS lists builds of kestrune to compare side by side.
+bench-wayland: build
+	@$(BUILD)/bin/bench-wayland $(BENCH_PROGRAMS)
 
 # kestrune -root against XScreenSaver's flyingtoasters and a clear-and-swap
 # floor under Xvfb, pinned to cores 9-14 (PEER_CORES); see the script.

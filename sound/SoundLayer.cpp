@@ -268,6 +268,18 @@ bool sndMakeCurrentContext()
     return alcMakeContextCurrent(snd::sndContext) == ALC_TRUE;
 }
 
+bool sndPause(bool pause)
+{
+    if (!snd::sndDevice || alcIsExtensionPresent(snd::sndDevice, "ALC_SOFT_pause_device") != ALC_TRUE)
+        return false;
+    auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
+        alcGetProcAddress(snd::sndDevice, pause ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
+    if (!call)
+        return false;
+    call(snd::sndDevice);
+    return true;
+}
+
 bool sndDeviceLost()
 {
     if (!snd::sndDevice || !g_bDisconnectKnown)

@@ -49,6 +49,10 @@ bool sndMakeCurrentContext();
 // a sound card unplugged, a sound server gone). Its sources have stopped and
 // nothing will play on it again; the layer waits for sndDone.
 bool sndDeviceLost();
+// Pauses the open device's mixing (ALC_SOFT_pause_device) or resumes it:
+// while nothing of the saver can be seen, nothing is mixed either. False
+// when no device is open or it cannot pause.
+bool sndPause(bool pause);
 
 // Offscreen sound (sound/Loopback.cpp): from the next sndInit on, mix into
 // memory at `rate` frames per second, 16-bit stereo, instead of playing on

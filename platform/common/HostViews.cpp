@@ -84,6 +84,13 @@ void ReportViewShown(int index, bool shown, long frames)
         SayLine("kestrune: view %d %s after %ld frames\n", index, shown ? "shown" : "hidden", frames);
 }
 
+void ReportSoundPause(bool hidden, bool paused)
+{
+    if (DebugViews())
+        std::fprintf(stderr, "kestrune: %s, sound %s\n", hidden ? "no view is shown" : "a view is shown again",
+                     !paused ? "not paused" : hidden ? "paused" : "resumed");
+}
+
 void ReportPowerChange(bool onBattery, double interval)
 {
     if (DebugViews())

@@ -18,6 +18,9 @@ void ReportStartedView(int index, int screen, unsigned long window, const Kestru
 void ReportStoppedView(int index, long frames);
 // A view that stops drawing because nothing of it can be seen, or starts again.
 void ReportViewShown(int index, bool shown, long frames);
+// No view of the process can be seen any more (hidden), or one can again;
+// paused: whether the sound device paused or resumed with it.
+void ReportSoundPause(bool hidden, bool paused);
 // The machine went on battery or back on mains: the tick's new interval.
 void ReportPowerChange(bool onBattery, double interval);
 

@@ -14,6 +14,8 @@
 #include <wayland-egl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 struct SGLContext
@@ -72,6 +74,33 @@ std::string Failed(const char* call)
 const EGLint kContextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                   EGL_NONE};
 
+// 8 bits a channel and no alpha (XRGB8888: shown by every compositor and
+// renderer, and opaque: nothing behind is blended in), else 8 bits with
+// alpha, else the first. 10 bits a channel (XRGB2101010, which some renderers
+// show as transparent) only with KESTRUNE_WAYLAND_DEEP_COLOR=1.
+EGLConfig ChooseConfig(const EGLConfig* configs, EGLint count)
+{
+    const char* deep = std::getenv("KESTRUNE_WAYLAND_DEEP_COLOR");
+    const EGLint bits = deep && std::strcmp(deep, "1") == 0 ? 10 : 8;
+    int best = -1, bestRank = 0;
+    for (EGLint i = 0; i < count; ++i)
+    {
+        EGLint red = 0, green = 0, blue = 0, alpha = 0;
+        eglGetConfigAttrib(g_Egl.m_Display, configs[i], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(g_Egl.m_Display, configs[i], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(g_Egl.m_Display, configs[i], EGL_BLUE_SIZE, &blue);
+        eglGetConfigAttrib(g_Egl.m_Display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        const bool exact = red == bits && green == bits && blue == bits;
+        const int rank = exact ? (alpha == 0 ? 2 : 1) : 0;
+        if (rank > bestRank)
+        {
+            best = static_cast<int>(i);
+            bestRank = rank;
+        }
+    }
+    return configs[best >= 0 ? best : 0];
+}
+
 // Opens the display, picks the config and makes (and drops) one context, so
 // that a compositor or driver that refuses is told before any view exists.
 std::string OpenDisplay(void* native)
@@ -96,18 +125,7 @@ std::string OpenDisplay(void* native)
         return Failed("eglChooseConfig");
     if (count < 1)
         return "EGL offers no OpenGL window config with a depth buffer";
-    // A config without alpha gives an opaque buffer: the compositor must
-    // not blend the frame's alpha with what lies behind.
-    g_Egl.m_Config = configs[0];
-    for (EGLint i = 0; i < count; ++i)
-    {
-        EGLint alpha = 0;
-        if (eglGetConfigAttrib(g_Egl.m_Display, configs[i], EGL_ALPHA_SIZE, &alpha) && alpha == 0)
-        {
-            g_Egl.m_Config = configs[i];
-            break;
-        }
-    }
+    g_Egl.m_Config = ChooseConfig(configs, count);
     EGLContext probe = eglCreateContext(g_Egl.m_Display, g_Egl.m_Config, EGL_NO_CONTEXT, kContextAttribs);
     if (probe == EGL_NO_CONTEXT)
         return Failed("eglCreateContext(OpenGL compatibility profile)");

@@ -38,6 +38,7 @@ struct SWaylandGlobals
 {
     wl_display* m_pDisplay = nullptr;
     wl_compositor* m_pCompositor = nullptr;
+    wl_shm* m_pShm = nullptr;
     xdg_wm_base* m_pWmBase = nullptr;
     zwlr_layer_shell_v1* m_pLayerShell = nullptr;
     wp_viewporter* m_pViewporter = nullptr;

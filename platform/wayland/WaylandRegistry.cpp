@@ -20,6 +20,8 @@ CWaylandRegistry::~CWaylandRegistry()
             wl_output_release(output->m_pOutput);
         else
             wl_output_destroy(output->m_pOutput);
+    if (m_Globals.m_pShm)
+        wl_shm_destroy(m_Globals.m_pShm);
     if (m_Globals.m_pFractionalScale)
         wp_fractional_scale_manager_v1_destroy(m_Globals.m_pFractionalScale);
     if (m_Globals.m_pViewporter)
@@ -48,6 +50,8 @@ void CWaylandRegistry::_OnGlobal(void* data, wl_registry* registry, uint32_t nam
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !g.m_pCompositor)
         g.m_pCompositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !g.m_pShm)
+        g.m_pShm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !g.m_pWmBase)
     {
         g.m_pWmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 5));

@@ -4,6 +4,9 @@
 // both) and its frame callback.
 #include "platform/wayland/WaylandSurface.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace
@@ -80,6 +83,8 @@ CWaylandSurface::~CWaylandSurface()
 {
     if (m_pFrame)
         wl_callback_destroy(m_pFrame);
+    if (m_pBlack)
+        wl_buffer_destroy(m_pBlack);
     if (m_pFraction)
         wp_fractional_scale_v1_destroy(m_pFraction);
     if (m_pViewport)
@@ -130,6 +135,43 @@ bool CWaylandSurface::TakeChange()
     return true;
 }
 
+bool CWaylandSurface::ShowBlack()
+{
+    if (m_bShown || !m_bConfigured || !m_Globals.m_pShm || m_nWidth <= 0 || m_nHeight <= 0)
+        return false;
+    // One pixel per surface coordinate at buffer scale 1: black needs no
+    // more. A new file's pages read as zeros, which XRGB8888 shows as black.
+    const int stride = m_nWidth * 4;
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(m_nHeight);
+    const int fd = memfd_create("kestrune-black", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+    {
+        close(fd);
+        return false;
+    }
+    static const wl_buffer_listener bufferListener = {_OnBlackReleased};
+    wl_shm_pool* pool = wl_shm_create_pool(m_Globals.m_pShm, fd, static_cast<int32_t>(size));
+    m_pBlack = wl_shm_pool_create_buffer(pool, 0, m_nWidth, m_nHeight, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(m_pBlack, &bufferListener, this);
+    wl_surface_attach(m_pSurface, m_pBlack, 0, 0);
+    wl_surface_damage(m_pSurface, 0, 0, m_nWidth, m_nHeight);
+    wl_surface_commit(m_pSurface);
+    m_bShown = true;
+    return true;
+}
+
+void CWaylandSurface::_OnBlackReleased(void* data, wl_buffer* buffer)
+{
+    CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
+    wl_buffer_destroy(buffer);
+    if (self->m_pBlack == buffer)
+        self->m_pBlack = nullptr;
+}
+
 void CWaylandSurface::RequestFrame()
 {
     static const wl_callback_listener frameListener = {_OnFrameDone};
@@ -156,11 +198,15 @@ void CWaylandSurface::_OnEnter(void* data, wl_surface*, wl_output* output)
         self->m_Entered.push_back(record);
 }
 
+// Leaving an output changes the scale the surface is drawn at, not the
+// output it was made for: a compositor may send leave and enter again when
+// it reconfigures (gnome-shell does), and the surface still covers it.
 void CWaylandSurface::_OnLeave(void* data, wl_surface*, wl_output* output)
 {
     CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
-    if (output)
-        self->ForgetOutput(static_cast<const SWaylandOutput*>(wl_output_get_user_data(output)));
+    const SWaylandOutput* record = output ? static_cast<const SWaylandOutput*>(wl_output_get_user_data(output)) : nullptr;
+    auto& entered = self->m_Entered;
+    entered.erase(std::remove(entered.begin(), entered.end(), record), entered.end());
 }
 
 void CWaylandSurface::_OnLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
@@ -194,11 +240,19 @@ void CWaylandSurface::_OnXdgConfigure(void* data, xdg_surface* surface, uint32_t
 {
     CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
     xdg_surface_ack_configure(surface, serial);
-    // 0 leaves the size to the client: the window keeps its own.
+    // 0 leaves the size to the client: the window keeps its own, and starts
+    // within the bounds the compositor gives (the work area's size).
     if (self->m_nPendingWidth > 0 && self->m_nPendingHeight > 0)
     {
         self->m_nWidth = self->m_nPendingWidth;
         self->m_nHeight = self->m_nPendingHeight;
+    }
+    else if (!self->m_bConfigured && self->m_nRole == kRoleWindow)
+    {
+        if (self->m_nBoundsWidth > 0)
+            self->m_nWidth = std::min(self->m_nWidth, self->m_nBoundsWidth);
+        if (self->m_nBoundsHeight > 0)
+            self->m_nHeight = std::min(self->m_nHeight, self->m_nBoundsHeight);
     }
     if (self->m_nWidth <= 0 || self->m_nHeight <= 0)
     {
@@ -206,6 +260,13 @@ void CWaylandSurface::_OnXdgConfigure(void* data, xdg_surface* surface, uint32_t
         self->m_nHeight = 480;
     }
     self->m_bConfigured = true;
+}
+
+void CWaylandSurface::_OnToplevelBounds(void* data, xdg_toplevel*, int32_t width, int32_t height)
+{
+    CWaylandSurface* self = static_cast<CWaylandSurface*>(data);
+    self->m_nBoundsWidth = width;
+    self->m_nBoundsHeight = height;
 }
 
 void CWaylandSurface::_OnToplevelClose(void* data, xdg_toplevel*)

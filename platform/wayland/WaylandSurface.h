@@ -46,6 +46,14 @@ public:
     int BufferHeight() const { return m_nBufferHeight; }
     double Scale() const { return m_nScale120 ? m_nScale120 / 120.0 : m_nScale; }
 
+    // Maps the configured surface at once with a black buffer of its size,
+    // before a view draws on it: the output goes dark and the surface takes
+    // the keyboard while the scene still loads. True when it did so now;
+    // false when it had before, is not configured or the compositor has no
+    // wl_shm.
+    bool ShowBlack();
+    bool Shown() const { return m_bShown; }
+
     // Asks for wl_surface.frame; the request goes out with the next commit
     // (the buffer swap).
     void RequestFrame();
@@ -64,10 +72,11 @@ private:
     static void _OnXdgConfigure(void* data, xdg_surface* surface, uint32_t serial);
     static void _OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*);
     static void _OnToplevelClose(void* data, xdg_toplevel*);
-    static void _OnToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+    static void _OnToplevelBounds(void* data, xdg_toplevel*, int32_t width, int32_t height);
     static void _OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
     static void _OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale);
     static void _OnFrameDone(void* data, wl_callback* callback, uint32_t);
+    static void _OnBlackReleased(void* data, wl_buffer* buffer);
 
     // The integer scale the surface is to be drawn at: the largest of the
     // outputs it is on, else its own output's.
@@ -83,6 +92,8 @@ private:
     wp_viewport* m_pViewport = nullptr;
     wp_fractional_scale_v1* m_pFraction = nullptr;
     wl_callback* m_pFrame = nullptr;
+    wl_buffer* m_pBlack = nullptr;  // until the compositor releases it
+    bool m_bShown = false;
     double m_dFrameDone = 0;
     std::vector<const SWaylandOutput*> m_Entered;
 
@@ -93,6 +104,8 @@ private:
     int m_nHeight;
     int m_nPendingWidth = 0;  // a toplevel's configure before its xdg_surface.configure
     int m_nPendingHeight = 0;
+    int m_nBoundsWidth = 0;  // xdg_toplevel.configure_bounds, 0 when not given
+    int m_nBoundsHeight = 0;
     int m_nPreferred120 = 0;  // wp_fractional_scale_v1's scale in 120ths, 0 before it says
 
     // What TakeChange last applied.

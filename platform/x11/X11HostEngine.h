@@ -84,6 +84,7 @@ private:
     bool m_bMonitorsChanged = false;
     double m_dMotionIgnoredUntil = 0;  // the server moves the pointer itself when monitors change
     bool m_bPoweredOff = false;
+    bool m_bSoundPaused = false;  // no view can be seen
     int m_nPointerX = -1;
     int m_nPointerY = -1;
 };

@@ -3,6 +3,7 @@
 #include "platform/x11/X11HostEngine.h"
 
 #include "platform/common/HostViews.h"
+#include "sound/SoundLayer.h"
 
 void CX11Host::_DrawFrames()
 {
@@ -16,6 +17,16 @@ void CX11Host::_DrawFrames()
             continue;
         v.m_pView->animateOneFrame();
         ++v.m_nFrames;
+    }
+    // While nothing of the saver can be seen, the sound pauses too: the
+    // mixer then neither works nor wakes the process.
+    bool drawn = false;
+    for (const SHostedView& v : m_Views)
+        drawn = drawn || v.m_bDrawn;
+    if (drawn == m_bSoundPaused)
+    {
+        m_bSoundPaused = !drawn;
+        ReportSoundPause(m_bSoundPaused, sndPause(m_bSoundPaused));
     }
 }
 

@@ -77,6 +77,8 @@ public:
 
     bool Ok() const { return !m_Socket.empty() && !m_Ipc.empty(); }
     std::string Log() const { return m_pSway ? m_pSway->Stderr() : "sway was not started"; }
+    const std::string& Ipc() const { return m_Ipc; }
+    int Pid() const { return m_pSway ? m_pSway->Pid() : -1; }
     const std::string& Runtime() const { return m_Runtime; }
     const std::string& Socket() const { return m_Socket; }  // "wayland-1", in Runtime()
 

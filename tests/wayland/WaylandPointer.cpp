@@ -2,7 +2,7 @@
 // wtype is a keyboard of its own. It makes a virtual pointer on the
 // compositor of WAYLAND_DISPLAY, waits a moment (clients bind the new
 // pointer only once the seat tells them of it) and then moves or clicks:
-//   wayland-pointer move DX DY | click ...
+//   wayland-pointer move DX DY | click | wait MILLISECONDS ...
 // Exit status 0, or 1 when the compositor has no virtual pointers.
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -72,6 +72,11 @@ int main(int argc, char** argv)
             zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
             zwlr_virtual_pointer_v1_frame(pointer);
             zwlr_virtual_pointer_v1_button(pointer, Milliseconds(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        }
+        else if (std::strcmp(argv[i], "wait") == 0 && i + 1 < argc)
+        {
+            usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
+            continue;
         }
         else
         {

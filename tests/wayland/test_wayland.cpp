@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/TextLines.h"
+#include "support/WaveFile.h"
 
 #include "support/KestruneProgram.h"
 #include "support/PowerSupplies.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <regex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace
@@ -37,6 +39,9 @@ const double kKeyEndsWithin = 2.0;
 #else
 const double kKeyEndsWithin = 1.0;
 #endif
+// Input while the scenes load ends the saver once they have: two scenes to
+// load on a loaded machine, and the stop.
+const double kStartEndsWithin = 2 * kKeyEndsWithin + 3.0;
 
 // The suite's compositor: HEADLESS-1 at 320x240, HEADLESS-2 at 320x240
 // pixels and scale 2 (160x120 in surface coordinates).
@@ -86,7 +91,8 @@ protected:
         ASSERT_EQ(g_pSway->Swaymsg("focus output HEADLESS-1"), 0);
         ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
         // Sound goes to a wave file; a process that opens the device writes it.
-        std::ofstream(m_Dir.Path() + "/alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << WaveFile() << "\n";
+        std::ofstream(m_Dir.Path() + "/alsoft.conf")
+            << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" << WaveFile() << "\n";
     }
     std::string WaveFile() const { return m_Dir.Path() + "/sound.wav"; }
     std::vector<std::string> SaverEnv(const CSwayCompositor& sway, std::vector<std::string> extra = {}) const
@@ -137,6 +143,14 @@ protected:
         std::vector<std::string> args = {program.substr(0, program.rfind('/') + 1) + "wayland-pointer"};
         args.insert(args.end(), actions.begin(), actions.end());
         ASSERT_EQ(sway.Tool(args), 0);
+    }
+    // When the file was last written, in seconds.
+    static double WrittenAt(const std::string& path)
+    {
+        struct stat info = {};
+        if (stat(path.c_str(), &info) != 0)
+            return 0;
+        return double(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec * 1e-9;
     }
     static void ExpectEndsWithin(CChildProcess& saver, double seconds)
     {
@@ -202,19 +216,48 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
     }
 }
 
-TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecond)
+TEST_F(WaylandTest, AKeyOrAClickWhileTheScenesLoadEndsTheSaver)
+{
+    // The outputs are black and the saver holds the keyboard from its first
+    // moments; the input comes about 0.4 s after the start, while the
+    // scenes load, and ends the saver as soon as the load returns. The
+    // devices exist before the saver starts, as a user's do.
+    const std::string program = KestruneProgram();
+    const std::string pointer = program.substr(0, program.rfind('/') + 1) + "wayland-pointer";
+    const std::vector<std::string> devices[] = {{"wtype", "-s", "700", "x"}, {pointer, "wait", "400", "click"}};
+    for (const auto& device : devices)
+    {
+        SCOPED_TRACE(device.back());
+        CChildProcess input(device, g_pSway->ClientEnv());
+        usleep(300000);
+        const double begin = CChildProcess::Now();
+        auto saver = Run({"--fullscreen"});
+        EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
+        EXPECT_LT(CChildProcess::Now() - begin, kStartEndsWithin) << saver->Stderr();
+        EXPECT_EQ(input.Wait(10), 0);
+    }
+}
+
+TEST_F(WaylandTest, PointerMotionEndsFullScreenOnlyAfterTheFirstSecondShown)
 {
     auto saver = Run({"--fullscreen"});
-    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    ASSERT_TRUE(saver->WaitForStderr("surfaces are shown black", 30)) << saver->Stderr();
+    const double shown = CChildProcess::Now();
     // A new pointer device moves at once: still within the grace period.
     Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.2)) << saver->Stderr();
-    usleep(1000000);
+    // The grace period counts from the moment the outputs went black, not
+    // from the end of the scenes' loading: motion just after the last load
+    // (and a second after the black) ends the saver.
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    const double wait = shown + 1.1 - CChildProcess::Now();
+    if (wait > 0)
+        usleep(static_cast<useconds_t>(wait * 1e6));
     Point(*g_pSway, {"move", "5", "5", "move", "5", "5"});
-    ExpectEndsWithin(*saver, kKeyEndsWithin);
+    ExpectEndsWithin(*saver, kKeyEndsWithin + 0.5);
 }
 
-TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
+TEST_F(WaylandTest, AHiddenWindowGetsNoFramesAndPlaysNoSoundUntilShownAndOnlyEscapeEndsIt)
 {
     auto saver = Run({"--size", "200x150"});
     ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr();
@@ -224,15 +267,25 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     usleep(300000);
     // Another workspace hides the window; the compositor asks for no frame
     // until it shows the window again, and the saver draws none meanwhile.
+    // Once nothing has been shown for a second the sound pauses: the device
+    // writes nothing until the window shows again. (The wave backend resumes
+    // writing from its header on, so a write shows in the file's time, not
+    // its size.)
     ASSERT_EQ(g_pSway->Swaymsg("workspace 3"), 0);
-    usleep(1500000);
+    ASSERT_TRUE(saver->WaitForStderr("no view is shown, sound paused", 5)) << saver->Stderr();
+    usleep(100000);
+    const double pausedAt = WrittenAt(WaveFile());
+    usleep(700000);
+    EXPECT_EQ(WrittenAt(WaveFile()), pausedAt);
     ASSERT_EQ(g_pSway->Swaymsg("workspace 1"), 0);
     ASSERT_TRUE(saver->WaitForStderr("resumed after", 5)) << saver->Stderr();
+    ASSERT_TRUE(saver->WaitForStderr("a view is shown again, sound resumed", 5)) << saver->Stderr();
     auto resumed = Lines(saver->Stderr(), kResumed);
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_GT(std::stod(resumed[0][2]), 1.2);
     const int framesBefore = std::stoi(resumed[0][3]);
     usleep(500000);
+    EXPECT_GT(WrittenAt(WaveFile()), pausedAt);
     // Keys other than Escape leave the window be; Escape ends it.
     Type(*g_pSway, {"a"});
     EXPECT_FALSE(saver->WaitForStderr("stopped after", 0.3)) << saver->Stderr();
@@ -241,6 +294,33 @@ TEST_F(WaylandTest, AHiddenWindowGetsNoFramesUntilShownAndOnlyEscapeEndsIt)
     auto stopped = Lines(saver->Stderr(), kStopped);
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_GT(std::stoi(stopped[0][2]), framesBefore + 5);  // drawing came back
+}
+
+TEST_F(WaylandTest, BuffersAreXrgb8888UnlessDeepColourIsAskedFor)
+{
+    // The formats of the shared-memory buffers the process makes (its black
+    // one, then EGL's), as the client's own protocol log tells them:
+    // XRGB8888 is 1, XRGB2101010 0x30335258.
+    const std::regex createBuffer("create_buffer\\(new id wl_buffer@\\d+, \\d+, \\d+, \\d+, \\d+, (\\d+)\\)");
+    const struct
+    {
+        const char* deep;
+        const char* eglFormat;
+    } cases[] = {{"0", "1"}, {"1", "808669784"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.deep);
+        auto saver = Run({"--size", "64x48", "--no-sound"},
+                         {"WAYLAND_DEBUG=client", std::string("KESTRUNE_WAYLAND_DEEP_COLOR=") + c.deep});
+        ASSERT_TRUE(saver->WaitForStderr("view 0 placed", 30)) << saver->Stderr().substr(0, 4000);
+        saver->Signal(SIGTERM);
+        EXPECT_EQ(saver->Wait(10), 0);
+        auto formats = Lines(saver->Stderr(), createBuffer);
+        ASSERT_GE(formats.size(), 2u);
+        EXPECT_EQ(formats[0][1], "1");  // black
+        for (size_t i = 1; i < formats.size(); ++i)
+            EXPECT_EQ(formats[i][1], c.eglFormat);
+    }
 }
 
 TEST_F(WaylandTest, OnBatteryTheWindowDrawsAtTheBatteryFrameRate)
@@ -257,7 +337,7 @@ TEST_F(WaylandTest, OnBatteryTheWindowDrawsAtTheBatteryFrameRate)
     EXPECT_LE(std::stoi(stopped[0][2]), 12);  // not thirty a second
 }
 
-TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
+TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundMovesWhenItsOutputGoes)
 {
     // A nested sway, whose outputs are windows on the suite's: closing such a
     // window takes the output away, as unplugging a monitor does. (The
@@ -274,17 +354,32 @@ TEST_F(WaylandTest, OutputsThatComeAndGoGetAndLoseTheirViewAndTheSoundStays)
     ASSERT_EQ(nested.Swaymsg("create_output"), 0);
     ASSERT_TRUE(saver->WaitForStderr("view 2 placed: output WL-3", 30)) << saver->Stderr();
     usleep(300000);
+    // The sound's output goes: WL-3's view is made again with the sound.
+    ASSERT_EQ(g_pSway->Swaymsg("[title=\"wlroots - WL-1\"] kill"), 0);
+    ASSERT_TRUE(saver->WaitForStderr("view 3 placed: output WL-3", 30)) << saver->Stderr();
+    usleep(800000);
     saver->Signal(SIGTERM);
     EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
     auto started = Lines(saver->Stderr(), kStarted);
-    ASSERT_EQ(started.size(), 3u);
-    EXPECT_EQ(started[0][6], "1");
-    EXPECT_EQ(started[1][6], "0");
-    EXPECT_EQ(started[2][6], "0");
+    ASSERT_EQ(started.size(), 4u);
+    for (size_t i = 0; i < started.size(); ++i)
+    {
+        const bool sounds = i == 0 || i == 3;
+        EXPECT_EQ(started[i][5], sounds ? "1" : "0") << i;  // the main display
+        EXPECT_EQ(started[i][6], sounds ? "1" : "0") << i;
+    }
+    // The sound plays again from the new main view: the wind is heard in
+    // the last 0.4 s the device wrote.
+    SWaveOut wave;
+    ASSERT_TRUE(ReadWaveFile(WaveFile(), &wave));
+    const size_t tail = size_t(wave.m_nRate * wave.m_nChannels * 2 / 5);
+    ASSERT_GT(wave.m_Samples.size(), tail);
+    wave.m_Samples.erase(wave.m_Samples.begin(), wave.m_Samples.end() - long(tail));
+    EXPECT_GT(PeakOf(wave), 200);
     // The first output's view drew all along; the others lived a few hundred
     // milliseconds, in which a loaded machine may draw few frames or none.
     auto stopped = Lines(saver->Stderr(), kStopped);
-    ASSERT_EQ(stopped.size(), 3u);
+    ASSERT_EQ(stopped.size(), 4u);
     for (const auto& s : stopped)
     {
         if (s[1] == "0")
@@ -368,6 +463,57 @@ TEST_F(WaylandTest, FailuresGiveOneLineAndStatusOne)
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(Count(err, "\n"), 1) << err;
     }
+}
+
+TEST_F(WaylandTest, ACompositorThatGoesAwayEndsTheSaverWithOneLine)
+{
+    std::unique_ptr<CSwayCompositor> sway(new CSwayCompositor({"output HEADLESS-1 mode 320x240"}));
+    ASSERT_TRUE(sway->Ok()) << sway->Log();
+    // While a scene loads, while it draws, and by an ordinary end.
+    const struct
+    {
+        const char* mode;
+        const char* after;
+    } cases[] = {{"--fullscreen", "shown black"}, {"--fullscreen", "view 0 placed"}, {"--window", "view 0 placed"}};
+    for (const auto& c : cases)
+    {
+        const std::string mode = c.mode;
+        SCOPED_TRACE(mode + " " + c.after);
+        auto saver = Run({mode}, {}, sway.get());
+        ASSERT_TRUE(saver->WaitForStderr(c.after, 30)) << saver->Stderr();
+        if (mode == "--window")
+            sway.reset();
+        else
+            ASSERT_EQ(kill(sway->Pid(), SIGKILL), 0);
+        EXPECT_EQ(saver->Wait(10), 1) << saver->Stderr();
+        EXPECT_EQ(Count(saver->Stderr(), "kestrune: the Wayland compositor closed the connection\n"), 1)
+            << saver->Stderr();
+        EXPECT_EQ(Count(saver->Stderr(), "(Success)"), 0) << saver->Stderr();
+        if (sway)
+        {
+            sway.reset(new CSwayCompositor({"output HEADLESS-1 mode 320x240"}));
+            ASSERT_TRUE(sway->Ok()) << sway->Log();
+        }
+    }
+}
+
+TEST_F(WaylandTest, TheReadmesSwayidleRecipeRunsOnThisSway)
+{
+    // Every swaymsg command of the first swayidle block, as written.
+    const std::string readme = ReadFileBytes(KESTRUNE_SOURCE_DIR "/README.md");
+    const size_t block = readme.find("exec swayidle -w");
+    ASSERT_NE(block, std::string::npos);
+    const std::string recipe = readme.substr(block, readme.find("```", block) - block);
+    const std::regex command("swaymsg \"([^\"]+)\"");
+    int found = 0;
+    for (auto it = std::sregex_iterator(recipe.begin(), recipe.end(), command); it != std::sregex_iterator(); ++it)
+    {
+        ++found;
+        std::string output;
+        EXPECT_EQ(g_pSway->Tool({"swaymsg", "-s", g_pSway->Ipc(), (*it)[1]}, &output), 0) << (*it)[1] << ": " << output;
+    }
+    EXPECT_EQ(found, 2) << recipe;
+    ASSERT_EQ(g_pSway->Swaymsg("output * dpms on"), 0);
 }
 
 int main(int argc, char** argv)

@@ -60,12 +60,19 @@ void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
 }
+
+// Sound into a wave file in dir, so that a device opens and can pause.
+std::vector<std::string> WaveSound(const std::string& dir)
+{
+    WriteFile(dir + "/alsoft.conf", "[general]\ndrivers=wave\n[wave]\nfile=" + dir + "/sound.wav\n");
+    return {"ALSOFT_CONF=" + dir + "/alsoft.conf", "ALSOFT_DRIVERS="};
+}
 }  // namespace
 
 TEST_F(XvfbTest, AWindowThatCannotBeSeenIsNotDrawnUntilItCanBeAgain)
 {
     StartServer({"320x240x24"});
-    auto saver = Run({"--size", "160x120"});
+    auto saver = Run({"--size", "160x120"}, WaveSound(m_Config.Path()));
     ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
     // The whole line, which may still be arriving after its first word.
     auto started = Lines(saver->Stderr(), kStarted);
@@ -75,13 +82,16 @@ TEST_F(XvfbTest, AWindowThatCannotBeSeenIsNotDrawnUntilItCanBeAgain)
     ASSERT_EQ(started.size(), 1u) << saver->Stderr();
     const std::string window = started[0][3];
 
-    // Covered whole by another window, then uncovered.
+    // Covered whole by another window, then uncovered; the sound pauses
+    // meanwhile.
     {
         CPlainWindow cover(m_Display, 0, 0, 200, 150);
         ASSERT_TRUE(WaitForCount(*saver, "view 0 hidden", 1, 5)) << saver->Stderr();
+        EXPECT_TRUE(WaitForCount(*saver, "no view is shown, sound paused", 1, 5)) << saver->Stderr();
         usleep(500000);
         cover.Unmap();
         ASSERT_TRUE(WaitForCount(*saver, "view 0 shown", 1, 5)) << saver->Stderr();
+        EXPECT_TRUE(WaitForCount(*saver, "a view is shown again, sound resumed", 1, 5)) << saver->Stderr();
     }
     // Partly covered: still drawn.
     {
@@ -135,15 +145,20 @@ TEST_F(XvfbTest, MonitorsPoweredOffByDpmsAreNotDrawnOn)
     StartServer({"320x240x24"});
     const std::string level = m_Config.Path() + "/dpms-level";
     WriteFile(level, "on");
-    auto saver = Run({"--size", "160x120"}, {"LD_PRELOAD=" KESTRUNE_DPMS_STANDIN, "KESTRUNE_TEST_DPMS_LEVEL=" + level,
-                                             "ASAN_OPTIONS=verify_asan_link_order=0"});
+    std::vector<std::string> env = {"LD_PRELOAD=" KESTRUNE_DPMS_STANDIN, "KESTRUNE_TEST_DPMS_LEVEL=" + level,
+                                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+    for (const std::string& e : WaveSound(m_Config.Path()))
+        env.push_back(e);
+    auto saver = Run({"--size", "160x120"}, env);
     ASSERT_TRUE(saver->WaitForStderr("started", 10)) << saver->Stderr();
     usleep(300000);
     WriteFile(level, "off");
     ASSERT_TRUE(WaitForCount(*saver, "view 0 hidden", 1, 5)) << saver->Stderr();
+    EXPECT_TRUE(WaitForCount(*saver, "no view is shown, sound paused", 1, 5)) << saver->Stderr();
     usleep(1500000);
     WriteFile(level, "on");
     ASSERT_TRUE(WaitForCount(*saver, "view 0 shown", 1, 5)) << saver->Stderr();
+    EXPECT_TRUE(WaitForCount(*saver, "a view is shown again, sound resumed", 1, 5)) << saver->Stderr();
     StopWith(*saver);
     ExpectNothingDrawnWhileHidden(saver->Stderr(), 1);
 }
