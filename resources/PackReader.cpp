@@ -43,8 +43,11 @@ std::string DirectoryDigest(unzFile zip)
     {
         if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
             break;
+        // minizip ends the name with a zero only when it fits the buffer;
+        // a longer one is cut to the buffer's size.
         const uint64_t fields[2] = {info.crc, info.uncompressed_size};
-        mix(name, std::strlen(name) + 1);
+        mix(name, info.size_filename < sizeof(name) ? info.size_filename : sizeof(name));
+        mix("", 1);
         mix(fields, sizeof(fields));
     }
     return std::to_string(hash);
