@@ -24,6 +24,9 @@ extern "C" const GLubyte* glGetString(GLenum name)
 // (empty) extension string first.
 extern "C" void glBindTexture(GLenum, GLuint) {}
 extern "C" void glTexParameterf(GLenum, GLenum, GLfloat) {}
+// The share group the resources library keeps textures in deletes them when
+// their last user goes; the stand-in has none to delete.
+extern "C" void glDeleteTextures(GLsizei, const GLuint*) {}
 
 // Without buffer objects none of these is called: reaching one is a fault.
 extern "C" void glGenBuffers(GLsizei, GLuint*) { std::abort(); }
