@@ -33,7 +33,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only what running needs: the program, its settings sheet module and the pack.
+# Only what running needs: the program, its settings sheet module and the pack
+# (which builds the generator that makes it).
 build-run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target kestrune kestrune_sheet kestrune_media_pack
 
@@ -87,7 +88,8 @@ fuzz-ci: fuzz-build
 # package build has none and makes only what the packages hold). The compiler and linker flags are the distribution's, as
 # dpkg-buildflags gives them to Debian's own packages (CMake reads no
 # CPPFLAGS, so those go with the compiler flags); DEB_MAINTAINER sets the
-# Maintainer field. packaging/check-deb.sh checks them and runs lintian.
+# Maintainer field for that run (without it the cache's entry is dropped, so
+# the default comes back). packaging/check-deb.sh checks them and runs lintian.
 # `make test-deb` installs, upgrades, removes and purges them in a Debian
 # chroot (DEB_TEST_ROOT=/ : on this machine itself, as CI does).
 DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
@@ -108,7 +110,7 @@ deb: build-pack
 	  -DCMAKE_CXX_FLAGS="$(call deb_flags,CXXFLAGS) $(call deb_flags,CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" \
 	  -DCMAKE_MODULE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" -DCMAKE_STRIP=$(abspath packaging/strip.sh) \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(DEB_MAINTAINER),-DKESTRUNE_MAINTAINER="$(DEB_MAINTAINER)",-UKESTRUNE_MAINTAINER) >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
 	@rm -f $(DEB_BUILD)/kestrune*.deb
 	@cd $(DEB_BUILD) && cpack -G DEB | { grep -v '^-- CPACK_DEBIAN_PACKAGE_DEPENDS not set' || true; }

@@ -9,7 +9,10 @@ const SSheetBackend* LoadSheetBackend(std::string& error)
     const std::string path = CBundle::mainBundle().pathForModule(KESTRUNE_SHEET_MODULE);
     if (path.empty())
     {
-        error = std::string("the settings sheet module ") + KESTRUNE_SHEET_MODULE + " is missing";
+        std::string places;
+        for (const std::string& place : CBundle::mainBundle().searchedPathsForModule(KESTRUNE_SHEET_MODULE))
+            places += (places.empty() ? "" : " or ") + place;
+        error = "the settings sheet module is missing (no " + places + ")";
         return nullptr;
     }
     // Kept loaded for the life of the process.

@@ -1,7 +1,10 @@
 // CBundle: what the saver knows about its own installation: the bundle
 // identifier (the preferences module), the version, and where its resources
-// are. A resource is looked for next to the executable (the build tree) and
-// then in the installed data folder, unless an explicit path was given.
+// and modules are. Each is looked for next to the executable (the build
+// tree), then in the data or module folder of the prefix the executable is
+// installed under (found from its own path, so any install prefix works),
+// then in those of the prefix the build was configured with. A resource
+// given an explicit path is looked for there alone.
 #pragma once
 
 #include <string>
@@ -20,9 +23,11 @@ public:
     // Every path pathForResource tries, in order.
     std::vector<std::string> searchedPathsForResource(const std::string& name, const std::string& type) const;
 
-    // A loadable module of the program: next to the executable, then in
-    // the installed module folder; "" when neither has it.
+    // A loadable module of the program: the first existing file among the
+    // searched paths, "" when none.
     std::string pathForModule(const std::string& fileName) const;
+    // Every path pathForModule tries, in order.
+    std::vector<std::string> searchedPathsForModule(const std::string& fileName) const;
 
     // Uses this file for the resource, whether it exists or not.
     void setResourcePath(const std::string& name, const std::string& type, const std::string& path);

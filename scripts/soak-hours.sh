@@ -40,9 +40,23 @@ echo "soak-hours: kestrune -root at $size for $minutes min, a sample every 10 s"
 XDG_CONFIG_HOME="$tmp" KESTRUNE_DEBUG_RESOURCES=10 \
   "${pin[@]}" "$bin" -root 2>"$tmp/stderr" &
 saver=$!
-sleep $((minutes * 60))
-kill -TERM "$saver"
-wait "$saver" || { echo "soak-hours: the saver failed:" >&2; tail -5 "$tmp/stderr" >&2; exit 1; }
+# Wakes every 10 s, so that a saver that ends early (or a server that goes)
+# is told at once, with what was sampled until then.
+early=0
+end=$((SECONDS + minutes * 60))
+while [ "$SECONDS" -lt "$end" ]; do
+  sleep 10
+  kill -0 "$saver" 2>/dev/null || { early=1; break; }
+done
+if [ "$early" = 1 ]; then
+  status=0
+  wait "$saver" || status=$?
+  echo "soak-hours: the saver ended by itself after $SECONDS s with status $status:" >&2
+  tail -3 "$tmp/stderr" >&2
+else
+  kill -TERM "$saver"
+  wait "$saver" || { echo "soak-hours: the saver failed:" >&2; tail -5 "$tmp/stderr" >&2; exit 1; }
+fi
 saver=""
 
 mkdir -p "$(dirname "$out")"
@@ -73,3 +87,4 @@ END {
   if (m < 3) { print "soak-hours: too few samples after the first lap for a slope"; exit 0 }
   printf "slope from %d s on (%d samples): resident %+.2f MiB/h, anonymous %+.2f MiB/h, heap in use %+.2f MiB/h\n", skip, m, slope(sy, sxy), slope(sa, sxa), slope(su, sxu)
 }' "$out"
+[ "$early" = 0 ]

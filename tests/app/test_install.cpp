@@ -1,14 +1,17 @@
 // What `cmake --install` lays out: the program where XScreenSaver, MATE and
-// man find it, and nothing under etc (no file of another program changed).
+// man find it, and nothing under etc (no file of another program changed);
+// and that the installed program finds its pack and its sheet module under
+// whatever prefix it was installed.
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
-
+#include "support/KestruneProgram.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +22,19 @@ std::string LinkTarget(const std::string& path)
     char target[PATH_MAX] = {};
     return readlink(path.c_str(), target, sizeof(target) - 1) > 0 ? target : "";
 }
+
+// Installs the build tree under prefix; "" when that worked, else why not.
+std::string Install(const std::string& prefix)
+{
+    CChildProcess install({KESTRUNE_CMAKE_COMMAND, "--install", KESTRUNE_BINARY_DIR, "--prefix", prefix});
+    return install.Wait(60) == 0 ? std::string() : "cmake --install failed: " + install.Stderr();
+}
 }  // namespace
 
 TEST(Install, EverythingLandsWhereXScreenSaverAndManLook)
 {
     CTempDir prefix;
-    CChildProcess install({KESTRUNE_CMAKE_COMMAND, "--install", KESTRUNE_BINARY_DIR, "--prefix", prefix.Path()});
-    ASSERT_EQ(install.Wait(60), 0) << install.Stderr();
+    ASSERT_EQ(Install(prefix.Path()), "");
     const std::string& p = prefix.Path();
     struct stat st;
     for (const char* file : {"/libexec/xscreensaver/kestrune", "/share/xscreensaver/config/kestrune.xml",
@@ -56,4 +65,50 @@ TEST(Install, EverythingLandsWhereXScreenSaverAndManLook)
         for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT", "-delay", "--configure", "--register", "--daemon"})
             EXPECT_NE(man.Stdout().find(section), std::string::npos) << section;
     }
+}
+
+TEST(Install, TheInstalledProgramFindsItsPackAndSheetModuleUnderAnyPrefix)
+{
+    // A prefix other than the configured one, reached through bin/kestrune.
+    CTempDir prefix;
+    ASSERT_EQ(Install(prefix.Path()), "");
+    const std::string program = prefix.Path() + "/bin/kestrune";
+    const std::string pack = prefix.Path() + "/" + KESTRUNE_INSTALL_DATA_DIR + "/media.dat";
+    const std::string module = prefix.Path() + "/" + KESTRUNE_INSTALL_MODULE_DIR + "/kestrune-sheet.so";
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + prefix.Path(), "DISPLAY=", "WAYLAND_DISPLAY="};
+
+    CChildProcess help({program, "--help"}, env);
+    ASSERT_EQ(help.Wait(10), 0);
+    EXPECT_NE(help.Stdout().find("\n  " + pack + "\n"), std::string::npos) << help.Stdout();
+
+    // The installed pack draws the same frame as the build tree's.
+    const std::vector<std::string> frame = {"--size", "64x36", "--start-time", "5"};
+    const std::string installed = prefix.Path() + "/installed.png", built = prefix.Path() + "/built.png";
+    for (const auto& [exe, out] : {std::pair{program, installed}, std::pair{KestruneProgram(), built}})
+    {
+        std::vector<std::string> args = {exe, "--render", out};
+        args.insert(args.end(), frame.begin(), frame.end());
+        CChildProcess render(args, env);
+        ASSERT_EQ(render.Wait(30), 0) << render.Stderr();
+        EXPECT_EQ(render.Stderr(), "") << exe;
+    }
+    EXPECT_GT(ReadFileBytes(installed).size(), 8u);
+    EXPECT_TRUE(ReadFileBytes(installed) == ReadFileBytes(built)) << "the installed program drew another frame";
+
+    // The sheet module loads; only the missing display stops the sheet.
+    CChildProcess configure({program, "--configure"}, env);
+    EXPECT_EQ(configure.Wait(20), 1);
+    EXPECT_NE(configure.Stderr().find("cannot open display"), std::string::npos) << configure.Stderr();
+
+    // Damaged, both are named by their place under this prefix, which shows
+    // that it was these files that were read.
+    std::ofstream(pack, std::ios::trunc) << "not a zip archive";
+    std::ofstream(module, std::ios::trunc) << "not a module";
+    CChildProcess damagedPack({program, "--render", installed, "--size", "64x36"}, env);
+    EXPECT_EQ(damagedPack.Wait(30), 0);
+    EXPECT_NE(damagedPack.Stderr().find("cannot read the media pack " + pack + " (not a zip archive)"),
+              std::string::npos) << damagedPack.Stderr();
+    CChildProcess damagedModule({program, "--configure"}, env);
+    EXPECT_EQ(damagedModule.Wait(20), 1);
+    EXPECT_NE(damagedModule.Stderr().find(module), std::string::npos) << damagedModule.Stderr();
 }

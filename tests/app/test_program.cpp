@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace
@@ -122,6 +123,37 @@ TEST(Program, ModelSheetDrawsThePacksPterodactylInEveryCell)
     EXPECT_EQ(none.Wait(20), 1);
     EXPECT_NE(none.Stderr().find("models/ptero.smd"), std::string::npos) << none.Stderr();
     EXPECT_EQ(CountLines(none.Stderr()), 1) << none.Stderr();
+}
+
+// A --pack that names no file is a mistake in the command: the program
+// stops before it draws anything. A named file that is there but cannot be
+// read is a broken pack like any other: the saver runs and shows its own
+// error picture.
+TEST(Program, ANamedPackThatIsNotThereFailsAndOneThatCannotBeReadShowsTheErrorPicture)
+{
+    CTempDir dir;
+    const std::string out = dir.Path() + "/out.png", notZip = dir.Path() + "/not-a-pack.dat";
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.Path(), "DISPLAY=", "WAYLAND_DISPLAY="};
+    CChildProcess missing({KestruneProgram(), "--render", out, "--size", "32x24", "--pack", dir.Path() + "/typo.dat"},
+                          env);
+    EXPECT_EQ(missing.Wait(10), 1);
+    EXPECT_EQ(missing.Stderr(), "kestrune: no pack file at " + dir.Path() + "/typo.dat\n");
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "a frame was drawn";
+
+    { std::ofstream(notZip) << "not a zip archive"; }
+    CChildProcess broken({KestruneProgram(), "--render", out, "--size", "32x24", "--pack", notZip}, env);
+    EXPECT_EQ(broken.Wait(20), 0);
+    EXPECT_EQ(broken.Stderr(), "kestrune: cannot read the media pack " + notZip +
+                                   " (not a zip archive); showing the error picture\n");
+    const std::string png = ReadFileBytes(out);
+    SImage frame;
+    ASSERT_TRUE(DecodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), frame));
+    // The built-in picture: dark red left of its text, black above it.
+    const auto pixel = [&frame](int x, int y) {
+        return &frame.m_Pixels[(static_cast<size_t>(y) * frame.m_nWidth + x) * frame.m_nChannels];
+    };
+    EXPECT_GT(pixel(8, 14)[0], 2 * pixel(8, 14)[1] + 20) << int(pixel(8, 14)[0]) << " " << int(pixel(8, 14)[1]);
+    EXPECT_LT(pixel(16, 2)[0] + pixel(16, 2)[1] + pixel(16, 2)[2], 30);
 }
 
 // With --sound a render writes what a listener at the eye heard: the wind

@@ -253,8 +253,11 @@ TEST_F(XorgTest, MonitorsThatComeAndGoGetAndLoseTheirViewsAndTheSoundStaysWithOn
     // Sound goes to a wave file, written for as long as the device is open.
     const std::string conf = m_Config.Path() + "/alsoft.conf";
     WriteFile(conf, "[general]\ndrivers=wave\n[wave]\nfile=" + m_Sound + "\n");
+    const double launched = CChildProcess::Now();
     auto saver = Run({"--fullscreen"}, {"ALSOFT_CONF=" + conf});
     ASSERT_TRUE(saver->WaitForStderr("view 0 started", 15)) << saver->Stderr();
+    // Printed beside the new monitor's time below, to compare the two.
+    std::printf("the first view started %.0f ms after the launch\n", 1000 * (CChildProcess::Now() - launched));
     ExpectSoundPlays();
 
     // A monitor plugged in to the right.
