@@ -4,23 +4,11 @@
 #include "app/Options.h"
 #include "platform/common/ScreenLayout.h"
 
+#include "support/ParseArgs.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-
-namespace
-{
-EParseResult Parse(std::initializer_list<const char*> args, SOptions& options, std::string& error)
-{
-    std::vector<std::string> strings = {"kestrune"};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    return ParseOptions(static_cast<int>(strings.size()), argv.data(), options, error);
-}
-}  // namespace
 
 TEST(Options, ErrorsNameTheProblem)
 {

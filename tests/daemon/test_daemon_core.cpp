@@ -8,6 +8,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/KestruneProgram.h"
+#include "support/ParseArgs.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,6 @@
 #include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace
-{
-EParseResult Parse(std::initializer_list<const char*> args, SOptions& options, std::string& error)
-{
-    std::vector<std::string> strings = {"kestrune"};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    return ParseOptions(static_cast<int>(strings.size()), argv.data(), options, error);
-}
-}  // namespace
 
 TEST(IdleDelay, DurationsInSecondsMinutesOrPlainMinutes)
 {

@@ -5,6 +5,8 @@
 // rendered sound track.
 #pragma once
 
+#include "tools/common/GenMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -32,19 +34,10 @@ inline double Autocorrelation(const std::vector<double>& env, size_t lag)
 {
     if (lag + 2 > env.size())
         return 0;
-    const size_t m = env.size() - lag;
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    for (size_t i = 0; i < m; ++i)
-    {
-        const double a = env[i], b = env[i + lag];
-        sa += a;
-        sb += b;
-        saa += a * a;
-        sbb += b * b;
-        sab += a * b;
-    }
-    const double cov = sab - sa * sb / m, va = saa - sa * sa / m, vb = sbb - sb * sb / m;
-    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
+    gen::SCorrelation r;
+    for (size_t i = 0; i + lag < env.size(); ++i)
+        r.Add(env[i], env[i + lag]);
+    return r.Value();
 }
 
 // The largest autocorrelation at lags from lo to hi seconds, and its lag.

@@ -74,4 +74,29 @@ auto Bilinear(const SGridPoint& g, F sample)
     auto mix = [](const auto& a, const auto& b, double t) { return a + (b - a) * t; };
     return mix(mix(sample(g.i, g.j), sample(g.i + 1, g.j), g.u), mix(sample(g.i, g.j + 1), sample(g.i + 1, g.j + 1), g.u), g.v);
 }
+
+// Pearson's correlation of pairs added one at a time; 0 when either side
+// does not vary.
+struct SCorrelation
+{
+    double m_dSa = 0, m_dSb = 0, m_dSaa = 0, m_dSbb = 0, m_dSab = 0;
+    int m_nCount = 0;
+    void Add(double a, double b)
+    {
+        m_dSa += a;
+        m_dSb += b;
+        m_dSaa += a * a;
+        m_dSbb += b * b;
+        m_dSab += a * b;
+        ++m_nCount;
+    }
+    double Value() const
+    {
+        if (m_nCount == 0)
+            return 0;
+        const double m = m_nCount;
+        const double cov = m_dSab - m_dSa * m_dSb / m, va = m_dSaa - m_dSa * m_dSa / m, vb = m_dSbb - m_dSb * m_dSb / m;
+        return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
+    }
+};
 }

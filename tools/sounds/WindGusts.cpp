@@ -91,20 +91,10 @@ double CWindGusts::Repeat() const
         for (int lag = lo; lag <= hi; ++lag)
         {
             // Pearson correlation of e and e shifted by lag over the window's overlap.
-            const int m = span - lag;
-            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-            for (int i = 0; i < m; ++i)
-            {
-                const double a = e[(start + i) % n], b = e[(start + i + lag) % n];
-                sa += a;
-                sb += b;
-                saa += a * a;
-                sbb += b * b;
-                sab += a * b;
-            }
-            const double cov = sab - sa * sb / m, va = saa - sa * sa / m, vb = sbb - sb * sb / m;
-            if (va > 0 && vb > 0)
-                worst = std::max(worst, cov / std::sqrt(va * vb));
+            gen::SCorrelation r;
+            for (int i = 0; i < span - lag; ++i)
+                r.Add(e[(start + i) % n], e[(start + i + lag) % n]);
+            worst = std::max(worst, r.Value());
         }
     return worst;
 }
