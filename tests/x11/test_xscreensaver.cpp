@@ -58,8 +58,20 @@ protected:
     {
         std::vector<std::string> command = {"xscreensaver-command"};
         command.insert(command.end(), blank.begin(), blank.end());
-        CChildProcess activate(AsNobody(command));
-        ASSERT_EQ(activate.Wait(20), 0) << activate.Stderr();
+        // The daemon says it runs a moment before it answers commands: until
+        // then xscreensaver-command finds no screensaver on the display.
+        const double until = CChildProcess::Now() + 10;
+        std::unique_ptr<CChildProcess> activate;
+        int status = -1;
+        do
+        {
+            if (activate)
+                usleep(200000);
+            activate.reset(new CChildProcess(AsNobody(command)));
+            status = activate->Wait(20);
+        } while (status != 0 && activate->Stderr().find("no screensaver is running") != std::string::npos &&
+                 CChildProcess::Now() < until);
+        ASSERT_EQ(status, 0) << activate->Stderr();
         ASSERT_TRUE(m_pDaemon->WaitForStderr("view 0 started", 20)) << m_pDaemon->Stderr();
         const double end = CChildProcess::Now() + 20;
         while (Count(m_pDaemon->Stderr(), "view 0 started") < views && CChildProcess::Now() < end)
