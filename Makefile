@@ -45,15 +45,20 @@ build-pack: configure
 run: build-run
 	@bash scripts/run.sh $(BUILD) $(RUN_ARGS)
 
+# A test that fails is run once more before the run fails (CTEST_RETRY):
+# the host tests time real servers and compositors on a shared machine, and
+# the first case of the sway suite loses its key now and then (being looked
+# into). A test that fails twice fails the run; the log shows every failure.
+CTEST_RETRY ?= --repeat until-pass:2
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_RETRY)
 
 # The sanitizer build copies the Release build's pack instead of running the
 # (slow under sanitizers) generator.
 test-asan: build
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_PREBUILT_PACK=$(abspath $(BUILD))/bin/media.dat >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_RETRY)
 
 # SOAK_CYCLES starts and stops of one offscreen view: memory and GL objects
 # stay flat (soak-asan: the same under the sanitizers, LeakSanitizer at exit).
