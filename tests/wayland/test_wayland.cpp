@@ -59,14 +59,44 @@ public:
         g_pSway = new CSwayCompositor({"output HEADLESS-1 mode 320x240 position 0 0",
                                        "output HEADLESS-2 mode 320x240 position 320 0 scale 2"});
         if (!g_pSway->Ok() || g_pSway->Swaymsg("create_output") != 0)
+        {
             m_Missing = "";  // sway is there but did not start: the tests fail
+            return;
+        }
+        _HoldSeatDevices();
     }
     void TearDown() override
     {
+        m_Devices.clear();
         delete g_pSway;
         g_pSway = nullptr;
     }
     static std::string m_Missing;
+
+private:
+    // A desktop's seat has its keyboard and pointer before the saver starts.
+    // A device that appears a moment before its first key can lose that key:
+    // sway may tell the clients of the new capability only after the key
+    // went to a client that had no keyboard yet. So the suite's seat keeps
+    // a keyboard and a pointer for its whole life; the tests' own wtype and
+    // wayland-pointer then type and click through the seat the saver holds.
+    void _HoldSeatDevices()
+    {
+        const std::string program = KestruneProgram();
+        const std::string pointer = program.substr(0, program.rfind('/') + 1) + "wayland-pointer";
+        m_Devices.emplace_back(new CChildProcess({"wtype", "-s", "86400000"}, g_pSway->ClientEnv()));
+        m_Devices.emplace_back(new CChildProcess({pointer, "wait", "86400000"}, g_pSway->ClientEnv()));
+        const double end = CChildProcess::Now() + 10;
+        std::string inputs;
+        while (CChildProcess::Now() < end &&
+               (inputs.find("\"keyboard\"") == std::string::npos || inputs.find("\"pointer\"") == std::string::npos))
+        {
+            usleep(50000);
+            inputs.clear();
+            g_pSway->Tool({"swaymsg", "-s", g_pSway->Ipc(), "-t", "get_inputs", "-r"}, &inputs);
+        }
+    }
+    std::vector<std::unique_ptr<CChildProcess>> m_Devices;
 };
 std::string CSwayEnvironment::m_Missing;
 
@@ -77,6 +107,7 @@ const std::regex kStarted("view (\\d+) started: screen \\d+ window \\S+ frame (\
 const std::regex kPlaced("view (\\d+) placed: output (\\S+) scale (\\S+) surface (\\S+) buffer (\\S+)");
 const std::regex kResumed("view (\\d+) resumed after (\\S+) s without a frame callback, at (\\d+) frames");
 const std::regex kStopped("view (\\d+) stopped after (\\d+) frames");
+const std::regex kFirstFrame("view (\\d+) drew its first frame after (-?\\d+) frames of the other views");
 
 
 class WaylandTest : public ::testing::Test
@@ -202,6 +233,12 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
             EXPECT_EQ(sounds, started[i][2] == "0,0");
         }
         usleep(500000);
+        // The second view's start held the first one's frames back for one
+        // turn only: the first drew before the second drew whole.
+        ASSERT_TRUE(saver->WaitForStderr("view 1 drew its first frame", 10)) << saver->Stderr();
+        auto first = Lines(saver->Stderr(), kFirstFrame);
+        ASSERT_EQ(first.size(), 2u) << saver->Stderr();
+        EXPECT_GE(std::stoi(first[1][2]), 1) << saver->Stderr();
         ExpectCanyon(*g_pSway, "HEADLESS-1", 320, 240);
         ExpectCanyon(*g_pSway, "HEADLESS-2", 320, 240);
         // The one view with sound wrote it.
@@ -214,6 +251,24 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
         EXPECT_EQ(Lines(saver->Stderr(), kStopped).size(), 2u);
         std::remove(WaveFile().c_str());
     }
+}
+
+TEST_F(WaylandTest, TheKeyboardMovingBetweenItsOwnOutputsDoesNotEndTheSaver)
+{
+    // Mapping the black surfaces moves the keyboard from one overlay of the
+    // saver to the other. Those events are read late when the first load
+    // takes longer than the grace period (here the saver is stopped for
+    // that long): they are still the saver's own, not a locker's.
+    auto saver = Run({"--fullscreen"});
+    ASSERT_TRUE(saver->WaitForStderr("the surfaces are shown black", 30)) << saver->Stderr();
+    saver->Signal(SIGSTOP);
+    usleep(1500000);
+    saver->Signal(SIGCONT);
+    ASSERT_TRUE(saver->WaitForStderr("view 1 drew its first frame", 30)) << saver->Stderr();
+    saver->WaitForStderr("ending", 0.5);
+    EXPECT_EQ(saver->Stderr().find("asked for the keyboard"), std::string::npos) << saver->Stderr();
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
 }
 
 TEST_F(WaylandTest, AKeyOrAClickWhileTheScenesLoadEndsTheSaver)
