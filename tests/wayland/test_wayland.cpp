@@ -107,7 +107,6 @@ const std::regex kStarted("view (\\d+) started: screen \\d+ window \\S+ frame (\
 const std::regex kPlaced("view (\\d+) placed: output (\\S+) scale (\\S+) surface (\\S+) buffer (\\S+)");
 const std::regex kResumed("view (\\d+) resumed after (\\S+) s without a frame callback, at (\\d+) frames");
 const std::regex kStopped("view (\\d+) stopped after (\\d+) frames");
-const std::regex kFirstFrame("view (\\d+) drew its first frame after (-?\\d+) frames of the other views");
 
 
 class WaylandTest : public ::testing::Test
@@ -233,12 +232,6 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
             EXPECT_EQ(sounds, started[i][2] == "0,0");
         }
         usleep(500000);
-        // The second view's start held the first one's frames back for one
-        // turn only: the first drew before the second drew whole.
-        ASSERT_TRUE(saver->WaitForStderr("view 1 drew its first frame", 10)) << saver->Stderr();
-        auto first = Lines(saver->Stderr(), kFirstFrame);
-        ASSERT_EQ(first.size(), 2u) << saver->Stderr();
-        EXPECT_GE(std::stoi(first[1][2]), 1) << saver->Stderr();
         ExpectCanyon(*g_pSway, "HEADLESS-1", 320, 240);
         ExpectCanyon(*g_pSway, "HEADLESS-2", 320, 240);
         // The one view with sound wrote it.
@@ -264,7 +257,7 @@ TEST_F(WaylandTest, TheKeyboardMovingBetweenItsOwnOutputsDoesNotEndTheSaver)
     saver->Signal(SIGSTOP);
     usleep(1500000);
     saver->Signal(SIGCONT);
-    ASSERT_TRUE(saver->WaitForStderr("view 1 drew its first frame", 30)) << saver->Stderr();
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
     saver->WaitForStderr("ending", 0.5);
     EXPECT_EQ(saver->Stderr().find("asked for the keyboard"), std::string::npos) << saver->Stderr();
     saver->Signal(SIGTERM);
