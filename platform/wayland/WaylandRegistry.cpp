@@ -14,8 +14,6 @@ CWaylandRegistry::CWaylandRegistry(wl_display* display, bool hideCursor, bool ig
 
 CWaylandRegistry::~CWaylandRegistry()
 {
-    if (m_pSettle)
-        wl_callback_destroy(m_pSettle);
     m_Seats.clear();
     for (auto& output : m_Outputs)
         if (wl_output_get_version(output->m_pOutput) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
@@ -83,7 +81,6 @@ void CWaylandRegistry::_OnGlobal(void* data, wl_registry* registry, uint32_t nam
             new CWaylandSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)), self->m_bHideCursor));
         self->m_Seats.back()->SetGlobal(name);
         self->m_Seats.back()->SetMotionGrace(self->m_dMotionFrom);
-        self->m_Seats.back()->SetSettling(self->m_pSettle != nullptr);
     }
 }
 
@@ -164,28 +161,4 @@ void CWaylandRegistry::SetMotionGrace(double until)
     m_dMotionFrom = until;
     for (auto& seat : m_Seats)
         seat->SetMotionGrace(until);
-}
-
-void CWaylandRegistry::SettleFocus()
-{
-    static const wl_callback_listener listener = {_OnSettled};
-    if (m_pSettle)
-        wl_callback_destroy(m_pSettle);
-    m_pSettle = wl_display_sync(m_Globals.m_pDisplay);
-    wl_callback_add_listener(m_pSettle, &listener, this);
-    _SetSettling(true);
-}
-
-void CWaylandRegistry::_OnSettled(void* data, wl_callback* callback, uint32_t)
-{
-    CWaylandRegistry* self = static_cast<CWaylandRegistry*>(data);
-    wl_callback_destroy(callback);
-    self->m_pSettle = nullptr;
-    self->_SetSettling(false);
-}
-
-void CWaylandRegistry::_SetSettling(bool settling)
-{
-    for (auto& seat : m_Seats)
-        seat->SetSettling(settling);
 }
