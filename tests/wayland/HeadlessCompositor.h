@@ -7,9 +7,9 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/DirNames.h"
 #include "support/TempDir.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,13 +115,12 @@ private:
         std::vector<pid_t> family = {m_pCompositor->Pid()};
         for (size_t i = 0; i < family.size(); ++i)
         {
-            DIR* proc = opendir("/proc");
-            while (dirent* e = proc ? readdir(proc) : nullptr)
+            for (const std::string& name : NamesIn("/proc"))
             {
-                const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+                const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
                 if (pid <= 0)
                     continue;
-                std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+                std::ifstream stat("/proc/" + name + "/stat");
                 std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
                 const size_t close = text.rfind(')');
                 int parent = 0;
@@ -129,8 +128,6 @@ private:
                     parent == family[i])
                     family.push_back(pid);
             }
-            if (proc)
-                closedir(proc);
         }
         for (size_t i = family.size(); i-- > 0;)
             kill(family[i], sig);
@@ -142,15 +139,9 @@ private:
 
     void _FindSocket()
     {
-        DIR* dir = opendir(m_Runtime.c_str());
-        while (dirent* e = dir ? readdir(dir) : nullptr)
-        {
-            const std::string name = e->d_name;
-            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+        for (const std::string& name : NamesIn(m_Runtime))
+            if (IsWaylandSocketName(name))
                 m_Socket = name;
-        }
-        if (dir)
-            closedir(dir);
     }
 
     CTempDir m_Dir;

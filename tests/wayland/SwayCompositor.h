@@ -7,11 +7,11 @@
 #pragma once
 
 #include "support/ChildProcess.h"
+#include "support/DirNames.h"
 
 #include "support/TempDir.h"
 
 #include <cstdint>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <pwd.h>
@@ -133,17 +133,13 @@ public:
 private:
     void _FindSockets()
     {
-        DIR* dir = opendir(m_Runtime.c_str());
-        while (dirent* e = dir ? readdir(dir) : nullptr)
+        for (const std::string& name : NamesIn(m_Runtime))
         {
-            const std::string name = e->d_name;
-            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+            if (IsWaylandSocketName(name))
                 m_Socket = name;
             if (name.rfind("sway-ipc.", 0) == 0)
                 m_Ipc = m_Runtime + "/" + name;
         }
-        if (dir)
-            closedir(dir);
     }
 
     CTempDir m_Dir;
