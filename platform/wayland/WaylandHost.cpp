@@ -41,6 +41,8 @@ CWaylandHost::CWaylandHost(wl_display* display, const SOptions& options)
     const char* noLayerShell = std::getenv("KESTRUNE_WAYLAND_NO_LAYER_SHELL");
     m_pRegistry.reset(new CWaylandRegistry(display, m_bFullscreen && !m_bLocker,
                                            noLayerShell && std::strcmp(noLayerShell, "1") == 0));
+    if (m_bFullscreen)
+        m_pRegistry->SetOutputGrace(kMotionGrace);
     sigemptyset(&m_LoopMask);
 }
 

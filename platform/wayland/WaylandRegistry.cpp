@@ -3,6 +3,8 @@
 // dropped.
 #include "platform/wayland/WaylandRegistry.h"
 
+#include "core/Time.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,8 @@ CWaylandRegistry::CWaylandRegistry(wl_display* display, bool hideCursor, bool ig
 
 CWaylandRegistry::~CWaylandRegistry()
 {
+    if (m_pSettle)
+        wl_callback_destroy(m_pSettle);
     m_Seats.clear();
     for (auto& output : m_Outputs)
         if (wl_output_get_version(output->m_pOutput) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
@@ -74,6 +78,7 @@ void CWaylandRegistry::_OnGlobal(void* data, wl_registry* registry, uint32_t nam
         output->m_bDone = version < WL_OUTPUT_DONE_SINCE_VERSION;
         wl_output_add_listener(output->m_pOutput, &outputListener, output.get());
         self->m_Outputs.push_back(std::move(output));
+        self->_OutputsChanged();
     }
     else if (std::strcmp(interface, wl_seat_interface.name) == 0)
     {
@@ -81,6 +86,7 @@ void CWaylandRegistry::_OnGlobal(void* data, wl_registry* registry, uint32_t nam
             new CWaylandSeat(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)), self->m_bHideCursor));
         self->m_Seats.back()->SetGlobal(name);
         self->m_Seats.back()->SetMotionGrace(self->m_dMotionFrom);
+        self->m_Seats.back()->SetSettling(self->m_pSettle != nullptr);
     }
 }
 
@@ -89,7 +95,10 @@ void CWaylandRegistry::_OnGlobalRemove(void* data, wl_registry*, uint32_t name)
     CWaylandRegistry* self = static_cast<CWaylandRegistry*>(data);
     for (auto& output : self->m_Outputs)
         if (output->m_nGlobal == name)
+        {
             output->m_bGone = true;
+            self->_OutputsChanged();
+        }
     auto& seats = self->m_Seats;
     seats.erase(std::remove_if(seats.begin(), seats.end(),
                                [name](const std::unique_ptr<CWaylandSeat>& s) { return s->Global() == name; }),
@@ -161,4 +170,38 @@ void CWaylandRegistry::SetMotionGrace(double until)
     m_dMotionFrom = until;
     for (auto& seat : m_Seats)
         seat->SetMotionGrace(until);
+}
+
+void CWaylandRegistry::SettleFocus()
+{
+    static const wl_callback_listener listener = {_OnSettled};
+    if (m_pSettle)
+        wl_callback_destroy(m_pSettle);
+    m_pSettle = wl_display_sync(m_Globals.m_pDisplay);
+    wl_callback_add_listener(m_pSettle, &listener, this);
+    _SetSettling(true);
+}
+
+void CWaylandRegistry::_OnSettled(void* data, wl_callback* callback, uint32_t)
+{
+    CWaylandRegistry* self = static_cast<CWaylandRegistry*>(data);
+    wl_callback_destroy(callback);
+    self->m_pSettle = nullptr;
+    self->_SetSettling(false);
+}
+
+void CWaylandRegistry::_SetSettling(bool settling)
+{
+    for (auto& seat : m_Seats)
+        seat->SetSettling(settling);
+}
+
+// A new or lost output makes the compositor move the keyboard and the pointer
+// (to the new output's workspace, or off the lost one), and it says so in
+// the same batch of events: the grace has to start here, before the host
+// looks at the outputs.
+void CWaylandRegistry::_OutputsChanged()
+{
+    if (m_dOutputGrace > 0)
+        SetMotionGrace(std::max(m_dMotionFrom, MonotonicTime() + m_dOutputGrace));
 }

@@ -31,8 +31,18 @@ public:
     // Pointer motion before this time (of MonotonicTime) does not count, on the
     // seats there are and those still to come.
     void SetMotionGrace(double until);
+    // After our surfaces were mapped: the compositor moves the keyboard
+    // among them (a leave, then an enter on another of ours), and those
+    // events all come before its answer to a sync sent now. Until that
+    // answer, a keyboard leave is not another client taking the keyboard.
+    void SettleFocus();
+    // Input is not looked at for this long after an output came or went.
+    void SetOutputGrace(double seconds) { m_dOutputGrace = seconds; }
 
 private:
+    static void _OnSettled(void* data, wl_callback* callback, uint32_t);
+    void _SetSettling(bool settling);
+    void _OutputsChanged();
     static void _OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void _OnGlobalRemove(void* data, wl_registry*, uint32_t name);
     static void _OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
@@ -51,4 +61,6 @@ private:
     bool m_bHideCursor;
     bool m_bIgnoreLayerShell;
     double m_dMotionFrom = 0;
+    double m_dOutputGrace = 0;
+    wl_callback* m_pSettle = nullptr;  // the sync SettleFocus waits for
 };

@@ -96,11 +96,12 @@ void CWaylandSeat::_OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t 
 // Another client's surface that asks for the keyboard makes it leave ours,
 // if only for a moment: sway 1.7 hands it straight back to our overlay and
 // stacks a locker's surfaces below it. Leaves within the grace period that
-// follows a change of our own surfaces do not count.
+// follows a change of our own surfaces do not count, nor those that our own
+// surfaces' mapping caused (read late when a scene loaded meanwhile).
 void CWaylandSeat::_OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*)
 {
     CWaylandSeat* self = static_cast<CWaylandSeat*>(data);
-    if (MonotonicTime() >= self->m_dMotionFrom)
+    if (!self->m_bSettling && MonotonicTime() >= self->m_dMotionFrom)
         self->m_Input.m_bKeyboardTaken = true;
 }
 

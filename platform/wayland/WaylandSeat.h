@@ -36,6 +36,9 @@ public:
     // surface that appears under the pointer may bring motion events of
     // its own.
     void SetMotionGrace(double until) { m_dMotionFrom = until; }
+    // While our own surfaces settle, a keyboard leave moves the keyboard
+    // between them and is not taken as another client's.
+    void SetSettling(bool settling) { m_bSettling = settling; }
     const SSeatInput& Input() const { return m_Input; }
 
 private:
@@ -71,6 +74,7 @@ private:
     xkb_keymap* m_pKeymap = nullptr;
     xkb_state* m_pXkbState = nullptr;
     double m_dMotionFrom = 0;
+    bool m_bSettling = false;
     wl_fixed_t m_nPointerX = 0;  // where the pointer was last seen, surface coordinates
     wl_fixed_t m_nPointerY = 0;
     SSeatInput m_Input;

@@ -248,6 +248,7 @@ void CWaylandHost::_ShowBlack()
         shown |= view->m_pSurface->ShowBlack();
     if (!shown)
         return;
+    m_pRegistry->SettleFocus();
     wl_display_flush(m_pDisplay);
     if (m_dShown > 0)
         return;

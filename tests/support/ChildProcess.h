@@ -41,6 +41,7 @@ public:
         m_nErr = err[0];
         fcntl(m_nOut, F_SETFL, O_NONBLOCK);
         fcntl(m_nErr, F_SETFL, O_NONBLOCK);
+        fcntl(m_nErr, F_SETPIPE_SZ, 1 << 20);
     }
     ~CChildProcess()
     {

@@ -59,14 +59,41 @@ public:
         g_pSway = new CSwayCompositor({"output HEADLESS-1 mode 320x240 position 0 0",
                                        "output HEADLESS-2 mode 320x240 position 320 0 scale 2"});
         if (!g_pSway->Ok() || g_pSway->Swaymsg("create_output") != 0)
+        {
             m_Missing = "";  // sway is there but did not start: the tests fail
+            return;
+        }
+        _HoldSeatKeyboard();
     }
     void TearDown() override
     {
+        m_pKeyboard.reset();
         delete g_pSway;
         g_pSway = nullptr;
     }
     static std::string m_Missing;
+
+private:
+    // A desktop's seat has its keyboard before the saver starts, and the
+    // saver then gets the keyboard's focus events from its first moment.
+    // A keyboard that appears a moment before its first key can also lose
+    // that key: sway may tell the clients of the new capability only after
+    // the key went to a client that had no keyboard yet. So the suite's
+    // seat keeps a keyboard for its whole life; the tests' own wtype then
+    // types through the seat's keyboard that the saver holds.
+    void _HoldSeatKeyboard()
+    {
+        m_pKeyboard.reset(new CChildProcess({"wtype", "-s", "86400000"}, g_pSway->ClientEnv()));
+        const double end = CChildProcess::Now() + 10;
+        std::string inputs;
+        while (CChildProcess::Now() < end && inputs.find("\"keyboard\"") == std::string::npos)
+        {
+            usleep(50000);
+            inputs.clear();
+            g_pSway->Tool({"swaymsg", "-s", g_pSway->Ipc(), "-t", "get_inputs", "-r"}, &inputs);
+        }
+    }
+    std::unique_ptr<CChildProcess> m_pKeyboard;
 };
 std::string CSwayEnvironment::m_Missing;
 
@@ -214,6 +241,24 @@ TEST_F(WaylandTest, FullscreenDrawsTheCanyonOnEveryOutputAtItsPixelSizeAndAKeyOr
         EXPECT_EQ(Lines(saver->Stderr(), kStopped).size(), 2u);
         std::remove(WaveFile().c_str());
     }
+}
+
+TEST_F(WaylandTest, TheKeyboardMovingBetweenItsOwnOutputsDoesNotEndTheSaver)
+{
+    // Mapping the black surfaces moves the keyboard from one overlay of the
+    // saver to the other. Those events are read late when the first load
+    // takes longer than the grace period (here the saver is stopped for
+    // that long): they are still the saver's own, not a locker's.
+    auto saver = Run({"--fullscreen"});
+    ASSERT_TRUE(saver->WaitForStderr("the surfaces are shown black", 30)) << saver->Stderr();
+    saver->Signal(SIGSTOP);
+    usleep(1500000);
+    saver->Signal(SIGCONT);
+    ASSERT_TRUE(saver->WaitForStderr("view 1 placed", 30)) << saver->Stderr();
+    saver->WaitForStderr("ending", 0.5);
+    EXPECT_EQ(saver->Stderr().find("asked for the keyboard"), std::string::npos) << saver->Stderr();
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(10), 0) << saver->Stderr();
 }
 
 TEST_F(WaylandTest, AKeyOrAClickWhileTheScenesLoadEndsTheSaver)
