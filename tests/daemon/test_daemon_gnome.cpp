@@ -79,9 +79,19 @@ protected:
             usleep(50 * 1000);
         }
         ASSERT_FALSE(m_Bus.empty()) << m_pSession->Stderr() << MutterLog();
+        // The seat keeps a keyboard, as a desktop's does: a keyboard made
+        // just before its key would reach only a saver that read the new
+        // device in time.
+        m_pKeyboard.reset(new CChildProcess(AsNobody({d + "/mutter-key", "--hold"})));
+        ASSERT_TRUE(m_pKeyboard->WaitForStdout("holding", 15)) << m_pKeyboard->Stderr() << MutterLog();
     }
     void TearDown() override
     {
+        if (m_pKeyboard)
+        {
+            m_pKeyboard->Signal(SIGTERM);
+            m_pKeyboard->Wait(10);
+        }
         if (!m_pSession)
             return;
         std::ofstream(m_Runtime + "/stop").flush();
@@ -117,7 +127,12 @@ protected:
         CChildProcess tool(AsNobody(command));
         return tool.Wait(20);
     }
-    int Key() const { return Tool({m_Dir.Path() + "/mutter-key"}); }
+    // A key from the held keyboard: 0 once typed, as a tool's status.
+    int Key()
+    {
+        m_pKeyboard->Signal(SIGUSR1);
+        return m_pKeyboard->WaitForStdout("typed " + std::to_string(++m_nKeys) + "\n", 10) ? 0 : 1;
+    }
     int Shield(bool active) const
     {
         return Tool({"gdbus", "emit", "--session", "--object-path", "/org/gnome/ScreenSaver", "--signal",
@@ -129,6 +144,8 @@ protected:
     std::string m_Runtime;
     std::string m_Bus;
     std::unique_ptr<CChildProcess> m_pSession;
+    std::unique_ptr<CChildProcess> m_pKeyboard;  // mutter-key --hold
+    int m_nKeys = 0;
 };
 }  // namespace
 

@@ -90,6 +90,16 @@ public:
     // A tool run as the compositor's user, in its folder, to its end.
     int Tool(const std::vector<std::string>& args, std::string* output = nullptr) const
     {
+        std::unique_ptr<CChildProcess> tool = StartTool(args);
+        const int status = tool->Wait(20);
+        if (output)
+            *output = tool->Stdout() + tool->Stderr();
+        return status;
+    }
+    // The same, left running. Every step execs the next, so the process is
+    // the tool's own and takes its signals.
+    std::unique_ptr<CChildProcess> StartTool(const std::vector<std::string>& args) const
+    {
         std::vector<std::string> all = m_User;
         for (const std::string& e : {std::string("env"), "HOME=" + m_Dir.Path()})
             all.push_back(e);
@@ -99,11 +109,7 @@ public:
                                      std::string("tool")})
             all.push_back(e);
         all.insert(all.end(), args.begin(), args.end());
-        CChildProcess tool(all);
-        const int status = tool.Wait(20);
-        if (output)
-            *output = tool.Stdout() + tool.Stderr();
-        return status;
+        return std::unique_ptr<CChildProcess>(new CChildProcess(all));
     }
 
 private:

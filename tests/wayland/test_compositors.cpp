@@ -134,7 +134,22 @@ protected:
         ASSERT_TRUE(m_pCompositor->Ok()) << m_pCompositor->Log();
         if (std::string(c.m_Name) == "gnome-shell")
             _CloseOverview();
+        // The seat keeps a keyboard, as a desktop's does: a keyboard made
+        // just before its key would reach only a saver that read the new
+        // device in time.
+        if (c.m_bRemoteDesktop)
+        {
+            m_pKeyboard = m_pCompositor->StartTool({"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), MutterKey(), "--hold"});
+            ASSERT_TRUE(m_pKeyboard->WaitForStdout("holding", 15)) << m_pKeyboard->Stderr();
+        }
         std::printf("%s started in %.1f s\n", c.m_Name, CChildProcess::Now() - begin);
+    }
+    void TearDown() override
+    {
+        if (!m_pKeyboard)
+            return;
+        m_pKeyboard->Signal(SIGTERM);
+        m_pKeyboard->Wait(10);
     }
 
     std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> extra = {})
@@ -199,20 +214,40 @@ protected:
     }
 
     std::unique_ptr<CHeadlessCompositor> m_pCompositor;
+    std::unique_ptr<CChildProcess> m_pKeyboard;  // mutter-key --hold, where keys go through RemoteDesktop
 
 private:
-    // gnome-shell starts in the overview, which would cover the saver.
+    // gnome-shell opens the overview at the end of its start animation,
+    // which would cover the saver: the test waits for it, closes it, and
+    // sees it closed (closed during the animation, it opens again).
     void _CloseOverview()
     {
-        const std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), "gdbus", "call", "--session",
-                                               "--timeout", "5",
-                                               "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
-                                               "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell",
-                                               "OverviewActive", "<false>"};
+        bool seen = false, closed = false;
+        std::string state;
+        for (int i = 0; i < 40 && !closed; ++i)
+        {
+            state = _Overview({"org.freedesktop.DBus.Properties.Get", "org.gnome.Shell", "OverviewActive"});
+            if (state.find("true") != std::string::npos)
+            {
+                seen = true;
+                _Overview({"org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>"});
+            }
+            else if (state.find("false") != std::string::npos)
+                closed = seen || i >= 20;
+            if (!closed)
+                usleep(250000);
+        }
+        EXPECT_TRUE(closed) << "the overview stays: " << state;
+    }
+    std::string _Overview(const std::vector<std::string>& method)
+    {
+        std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), "gdbus", "call", "--session",
+                                         "--timeout", "5", "--dest", "org.gnome.Shell", "--object-path",
+                                         "/org/gnome/Shell", "--method"};
+        call.insert(call.end(), method.begin(), method.end());
         std::string output;
-        for (int i = 0; i < 6 && m_pCompositor->Tool(call, &output) != 0; ++i)
-            usleep(500000);
-        EXPECT_EQ(output.find("Error"), std::string::npos) << "the overview stays: " << output;
+        m_pCompositor->Tool(call, &output);
+        return output;
     }
 };
 
@@ -240,9 +275,8 @@ TEST_P(CompositorTest, FullscreenTheWindowAndTheFailureLines)
         // A key ends it where the test can type; SIGTERM elsewhere.
         if (c.m_bRemoteDesktop)
         {
-            std::string output;
-            EXPECT_EQ(m_pCompositor->Tool({"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), MutterKey()}, &output), 0)
-                << output;
+            m_pKeyboard->Signal(SIGUSR1);
+            EXPECT_TRUE(m_pKeyboard->WaitForStdout("typed 1\n", 10)) << m_pKeyboard->Stderr();
         }
         else
             saver->Signal(SIGTERM);
