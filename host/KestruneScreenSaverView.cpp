@@ -142,9 +142,23 @@ void KestruneScreenSaverView::startAnimation()
     settings.m_bMainScreen = isMainScreen;
     m_Saver.Init(&settings);
     _ProvideErrorPicture();
-    // The first two frames are drawn at once.
-    animateOneFrame();
-    animateOneFrame();
+    // The first frames are drawn at once (two unless the host draws them
+    // itself), so the first one's duration counts from the loaded scene.
+    for (int i = 0; i < m_nFramesAtStart; ++i)
+        animateOneFrame();
+}
+
+// A one-pixel viewport keeps the scene's own projection and culling: the
+// frame draws every object it would draw whole, so every shader it needs gets
+// compiled, but it fills one pixel of the back buffer. Nothing is shown; the
+// next frame clears that pixel.
+void KestruneScreenSaverView::drawUnseenFrame()
+{
+    glView->makeCurrentContext();
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, 1, 1);
+    m_Saver.Draw();
+    glPopAttrib();
 }
 
 void KestruneScreenSaverView::_ProvideErrorPicture()

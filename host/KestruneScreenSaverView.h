@@ -66,6 +66,16 @@ public:
     // Values that override the stored ones for this process's runs (not
     // owned). They reach the record at each start and never the store.
     void setSettingOverrides(const SSettingOverrides* overrides) { m_pOverrides = overrides; }
+    // Frames startAnimation draws at once (2). A host with several views
+    // may take 0 and draw the first frames in its own turns, so that one
+    // view's start (a new context compiles its shaders in its first frame)
+    // does not hold the others' frames back.
+    void setFramesAtStart(int frames) { m_nFramesAtStart = frames; }
+    // One frame of the scene drawn into a single pixel and not shown: a new
+    // context compiles its shaders at its first frame, and this takes that
+    // time apart from the first frame drawn whole. The scene runs on by the
+    // frame's time.
+    void drawUnseenFrame();
     // -fps: frame rate and CPU load drawn over every frame.
     void setShowFps(bool show);
 
@@ -93,4 +103,5 @@ private:
     CFpsOverlay* m_pFps;
     unsigned int m_nErrorTexture;  // the built-in picture, made on first need
     std::string m_PackPath;        // the pack this view opened, "" when none
+    int m_nFramesAtStart = 2;
 };

@@ -23,7 +23,7 @@ void CWaylandHost::_DrawDue()
     for (auto& pointer : m_Views)
     {
         SWaylandView& view = *pointer;
-        if (!view.m_pView || view.m_pSurface->FramePending())
+        if (!view.m_pView || view.m_pSurface->FramePending() || _FirstFrameWaits(view))
             continue;
         if (view.m_dAsked > 0)
         {
@@ -41,6 +41,9 @@ void CWaylandHost::_DrawDue()
             continue;
         view.m_pSurface->RequestFrame();
         view.m_pView->animateOneFrame();
+        if (view.m_nFrames == 0 && DebugViews())
+            std::fprintf(stderr, "kestrune: view %d drew its first frame after %ld frames of the other views\n",
+                         view.m_nIndex, _FramesOfOthers(view) - view.m_nOthersAtStart);
         ++view.m_nFrames;
         view.m_dAsked = MonotonicTime();
         if (view.m_dDrawn > 0)
@@ -48,6 +51,22 @@ void CWaylandHost::_DrawDue()
         view.m_dDrawn = view.m_dAsked;
         view.m_dNext += interval;
     }
+}
+
+// A view that has just started draws its first whole frame once the views
+// already running have drawn since it started (or kLoadBreath has passed).
+bool CWaylandHost::_FirstFrameWaits(const SWaylandView& view) const
+{
+    return view.m_dDrawn <= 0 && !_MayLoad(&view);
+}
+
+long CWaylandHost::_FramesOfOthers(const SWaylandView& view) const
+{
+    long frames = 0;
+    for (const auto& other : m_Views)
+        if (other.get() != &view)
+            frames += other->m_nFrames;
+    return frames;
 }
 
 // The view's own interval, slowed down on battery.
@@ -100,7 +119,8 @@ double CWaylandHost::_Timeout() const
     for (const auto& view : m_Views)
         if (view->m_pView && !view->m_pSurface->FramePending())
         {
-            const double wait = std::max(0.0, view->m_dNext - now);
+            const double due = _FirstFrameWaits(*view) ? m_dLoaded + kLoadBreath : view->m_dNext;
+            const double wait = std::max(0.0, due - now);
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
     // Waiting for the compositor only: wake once to pause the sound, then

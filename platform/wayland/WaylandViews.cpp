@@ -70,6 +70,11 @@ bool CWaylandHost::_StartView(SWaylandView& view)
     if (!view.m_pView)
         return false;
     view.m_nIndex = m_nNextIndex++;
+    // A new context's first frame compiles its shaders, which takes longer
+    // than a frame: that is done in an unseen frame here, and the first
+    // frame drawn whole waits for a later turn, once the other views have
+    // drawn in between.
+    view.m_pView->setFramesAtStart(0);
     // A scene takes a while to load; a stop signal meanwhile ends the
     // process at once, as it does before the loop.
     if (m_bLooping)
@@ -77,18 +82,16 @@ bool CWaylandHost::_StartView(SWaylandView& view)
         SetStopsDeferred(false);
         sigprocmask(SIG_SETMASK, &m_LoopMask, nullptr);
     }
-    surface.RequestFrame();
     view.m_pView->startAnimation();
+    view.m_pView->drawUnseenFrame();
     if (m_bLooping)
     {
         const sigset_t stops = StopSignalSet();
         sigprocmask(SIG_BLOCK, &stops, nullptr);
         SetStopsDeferred(true);
     }
-    view.m_nFrames = 2;
-    view.m_dAsked = MonotonicTime();
-    view.m_dDrawn = view.m_dAsked;
-    view.m_dNext = view.m_dAsked + view.m_pView->animationTimeInterval();
+    view.m_dNext = MonotonicTime();
+    view.m_nOthersAtStart = _FramesOfOthers(view);
     ReportStartedView(view.m_nIndex, 0, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface.Surface())),
                       *view.m_pView);
     _Report(view, "placed");
@@ -264,12 +267,12 @@ bool CWaylandHost::_WaitingToStart() const
     return false;
 }
 
-bool CWaylandHost::_MayLoad() const
+bool CWaylandHost::_MayLoad(const SWaylandView* starting) const
 {
     if (MonotonicTime() >= m_dLoaded + kLoadBreath)
         return true;
     for (const auto& view : m_Views)
-        if (view->m_pView && view->m_dDrawn < m_dLoaded)
+        if (view->m_pView && view.get() != starting && view->m_dDrawn < m_dLoaded)
             return false;
     return true;
 }
@@ -292,12 +295,12 @@ bool CWaylandHost::_StartOrResize()
             if (!_StartView(*view))
                 return false;
             started = true;
-            m_dLoaded = view->m_dDrawn;
+            m_dLoaded = view->m_dNext;
             // No event was read while the scene loaded: the other views'
             // callbacks are not late for that.
             for (auto& other : m_Views)
                 if (other->m_dAsked > 0)
-                    other->m_dAsked = std::max(other->m_dAsked, view->m_dAsked);
+                    other->m_dAsked = std::max(other->m_dAsked, m_dLoaded);
         }
         else if (view->m_pSurface->TakeChange())
         {

@@ -49,6 +49,8 @@ TEST_F(SwayDaemonTest, IdleStartsTheSaverAKeyEndsItAndItWatchesAgain)
     std::unique_ptr<CChildProcess> daemon = Daemon(Session());
     ASSERT_TRUE(daemon->WaitForStderr(kViewStarted, 15)) << daemon->Stderr();
     EXPECT_NE(daemon->Stderr().find("daemon: watching org_kde_kwin_idle"), std::string::npos);
+    // The view's first whole frame follows its start by a turn of the loop.
+    EXPECT_TRUE(daemon->WaitForStderr("view 0 drew its first frame", 10)) << daemon->Stderr();
     EXPECT_LT(Share(0x000000), 0.5) << "the saver does not show";
 
     // One daemon per session: a second start says so and leaves.
