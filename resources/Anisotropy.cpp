@@ -22,14 +22,15 @@ bool HasExtension(const char* name)
 }
 }  // namespace
 
-float AnisotropyWanted()
+float AnisotropyWanted(const char* renderer)
 {
+    const float fallback = renderer && std::strstr(renderer, "llvmpipe") ? 1.0f : kDefaultAnisotropy;
     const char* value = std::getenv("KESTRUNE_ANISOTROPY");
     if (!value || !*value)
-        return kDefaultAnisotropy;
+        return fallback;
     char* end = nullptr;
     const double a = std::strtod(value, &end);
-    return *end == 0 && a >= 1.0 && a <= 64.0 ? static_cast<float>(a) : kDefaultAnisotropy;
+    return *end == 0 && a >= 1.0 && a <= 64.0 ? static_cast<float>(a) : fallback;
 }
 
 void SetAnisotropy(float wanted)

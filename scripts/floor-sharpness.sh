@@ -9,7 +9,7 @@
 #   scripts/floor-sharpness.sh [BUILD [OUT]]
 #   FLOOR_FRAMES=40 FLOOR_SIZE=1280x720 FLOOR_SEED=28
 #   FLOOR_PACK=PACK renders BUILD's program with another pack;
-#   KESTRUNE_ANISOTROPY=1 turns anisotropic filtering off.
+#   KESTRUNE_ANISOTROPY=N sets the anisotropy (1 none; llvmpipe has none by default).
 # The same seed gives the same frames, so two builds compare frame by frame.
 set -euo pipefail
 

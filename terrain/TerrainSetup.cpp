@@ -119,10 +119,11 @@ bool CTerrain::_SetupModel()
 
 // This terrain's own part of the preparation: its textures through ISys,
 // the per-frame scratch and the vertex array. The ground is seen at grazing
-// angles: its textures filter anisotropically where the driver can.
+// angles: its textures filter anisotropically where the driver does that
+// well.
 bool CTerrain::_SetupView()
 {
-    const float anisotropy = AnisotropyWanted();
+    const float anisotropy = AnisotropyWanted(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     for (SShader& s : m_Shaders)
     {
         if (!s.m_Name.empty() && s.m_Name[0] == '#')

@@ -157,41 +157,58 @@ TEST_F(TerrainTest, AsksForTexturesWithTheRightFiltering)
     EXPECT_TRUE(m_Sys.Find("textures/details.jpg")->m_bMipmaps);
     EXPECT_EQ(m_Terrain.DetailTexture(), m_Sys.m_Textures["textures/details.jpg"]);
 
-    // The base and detail textures filter anisotropically where the driver
-    // offers it (llvmpipe does); the shadow page, drawn flat, does not.
+    // On llvmpipe the textures take no anisotropy unless asked for; asked
+    // for, the base and detail textures filter anisotropically (llvmpipe
+    // offers it) and the shadow page, drawn flat, does not.
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     ASSERT_NE(std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"), nullptr);
-    GLfloat most = 0;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    ASSERT_NE(std::strstr(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), "llvmpipe"), nullptr);
     auto anisotropy = [](unsigned int texture) {
         GLfloat a = 0;
         glBindTexture(GL_TEXTURE_2D, texture);
         glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
         return a;
     };
-    const float wanted = std::min(kDefaultAnisotropy, most);
+    EXPECT_EQ(anisotropy(m_Sys.m_Textures["rock.jpg"]), 1.0f);
+    EXPECT_EQ(anisotropy(m_Sys.m_Textures["textures/details.jpg"]), 1.0f);
+
+    setenv("KESTRUNE_ANISOTROPY", "8", 1);
+    m_Terrain.Done();
+    ASSERT_TRUE(LoadText(S + V + F + "shadows {\n 0 page.png\n}\n"));
+    unsetenv("KESTRUNE_ANISOTROPY");
+    GLfloat most = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    const float wanted = std::min(8.0f, most);
     EXPECT_EQ(anisotropy(m_Sys.m_Textures["rock.jpg"]), wanted);
     EXPECT_EQ(anisotropy(m_Sys.m_Textures["textures/details.jpg"]), wanted);
     EXPECT_EQ(anisotropy(m_Sys.m_Textures["page.png"]), 1.0f);
 }
 
 // KESTRUNE_ANISOTROPY sets the anisotropy for comparisons; what is not a
-// number from 1 to 64 leaves the default.
-TEST(Anisotropy, TheEnvironmentOverridesTheDefault)
+// number from 1 to 64 leaves the driver's default: 8, or none on llvmpipe.
+TEST(Anisotropy, TheEnvironmentOverridesTheDriversDefault)
 {
+    const char* const kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const char* const kGpu = "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
     const struct
     {
         const char* m_pValue;
+        const char* m_pRenderer;
         float m_fWanted;
-    } cases[] = {{nullptr, kDefaultAnisotropy}, {"", kDefaultAnisotropy}, {"1", 1.0f}, {"4", 4.0f},
-                 {"16", 16.0f}, {"0", kDefaultAnisotropy}, {"65", kDefaultAnisotropy}, {"4x", kDefaultAnisotropy}};
+    } cases[] = {{nullptr, kGpu, kDefaultAnisotropy}, {nullptr, nullptr, kDefaultAnisotropy},
+                 {"", kGpu, kDefaultAnisotropy},      {"1", kGpu, 1.0f},
+                 {"4", kGpu, 4.0f},                   {"16", kGpu, 16.0f},
+                 {"0", kGpu, kDefaultAnisotropy},     {"65", kGpu, kDefaultAnisotropy},
+                 {"4x", kGpu, kDefaultAnisotropy},    {nullptr, kLlvmpipe, 1.0f},
+                 {"8", kLlvmpipe, 8.0f},              {"65", kLlvmpipe, 1.0f}};
     for (const auto& c : cases)
     {
         if (c.m_pValue)
             setenv("KESTRUNE_ANISOTROPY", c.m_pValue, 1);
         else
             unsetenv("KESTRUNE_ANISOTROPY");
-        EXPECT_EQ(AnisotropyWanted(), c.m_fWanted) << (c.m_pValue ? c.m_pValue : "(unset)");
+        EXPECT_EQ(AnisotropyWanted(c.m_pRenderer), c.m_fWanted)
+            << (c.m_pValue ? c.m_pValue : "(unset)") << " on " << (c.m_pRenderer ? c.m_pRenderer : "(none)");
     }
     unsetenv("KESTRUNE_ANISOTROPY");
 }
