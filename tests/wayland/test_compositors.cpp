@@ -182,19 +182,27 @@ protected:
     }
 
     // The canyon, not black, transparent or the error picture: most pixels
-    // lit, and the sky along the top.
+    // lit, and the sky along the top. cage shows a new surface's frames up
+    // to about a second late (the old black until then), so the screenshot
+    // is taken again for a while until it is lit.
     void ExpectCanyon()
     {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
         if (GetParam().m_nScreenshot == kNoScreenshot)
             return;
-        ASSERT_TRUE(Screenshot(pixels, w, h));
         size_t lit = 0, topLit = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
+        for (int shot = 0; shot < 6 && lit <= pixels.size() * 9 / 10; ++shot)
         {
-            lit += pixels[i] != 0;
-            topLit += i < size_t(w) && pixels[i] != 0;
+            if (shot > 0)
+                usleep(500000);
+            ASSERT_TRUE(Screenshot(pixels, w, h));
+            lit = topLit = 0;
+            for (size_t i = 0; i < pixels.size(); ++i)
+            {
+                lit += pixels[i] != 0;
+                topLit += i < size_t(w) && pixels[i] != 0;
+            }
         }
         EXPECT_GT(lit, pixels.size() * 9 / 10) << "the screenshot is dark";
         EXPECT_GT(topLit, size_t(w) / 2) << "the screenshot shows the error picture";
@@ -224,7 +232,8 @@ private:
     {
         bool seen = false, closed = false;
         std::string state;
-        for (int i = 0; i < 40 && !closed; ++i)
+        const double end = CChildProcess::Now() + 20;
+        for (int i = 0; i < 40 && !closed && CChildProcess::Now() < end; ++i)
         {
             state = _Overview({"org.freedesktop.DBus.Properties.Get", "org.gnome.Shell", "OverviewActive"});
             if (state.find("true") != std::string::npos)
