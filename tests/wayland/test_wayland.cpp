@@ -138,20 +138,28 @@ protected:
         return std::unique_ptr<CChildProcess>(new CChildProcess(all, SaverEnv(sway ? *sway : *g_pSway, extra)));
     }
     // The canyon, not a black output and not the error picture (whose top
-    // row is black): most pixels lit, and the sky along the top.
+    // row is black): most pixels lit, and the sky along the top. On a
+    // loaded machine a view's first frames can come late, so a dark
+    // screenshot is taken again for a while.
     static void ExpectCanyon(const CSwayCompositor& sway, const std::string& output, int width, int height)
     {
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
-        ASSERT_TRUE(sway.Screenshot(output, pixels, w, h)) << output;
+        size_t lit = 0, topLit = 0;
+        for (int shot = 0; shot < 6 && lit <= pixels.size() * 9 / 10; ++shot)
+        {
+            if (shot > 0)
+                usleep(500000);
+            ASSERT_TRUE(sway.Screenshot(output, pixels, w, h)) << output;
+            lit = topLit = 0;
+            for (size_t i = 0; i < pixels.size(); ++i)
+            {
+                lit += pixels[i] != 0;
+                topLit += i < size_t(w) && pixels[i] != 0;
+            }
+        }
         EXPECT_EQ(w, width) << output;
         EXPECT_EQ(h, height) << output;
-        size_t lit = 0, topLit = 0;
-        for (size_t i = 0; i < pixels.size(); ++i)
-        {
-            lit += pixels[i] != 0;
-            topLit += i < size_t(w) && pixels[i] != 0;
-        }
         EXPECT_GT(lit, pixels.size() * 9 / 10) << output << " is dark";
         EXPECT_GT(topLit, size_t(w) / 2) << output << " shows the error picture";
     }
