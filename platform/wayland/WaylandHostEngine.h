@@ -36,7 +36,6 @@ struct SWaylandView
     double m_dAsked = 0;  // when the pending frame callback was asked for; 0 once seen
     double m_dDrawn = 0;      // when the last frame was drawn
     double m_dLongestGap = 0; // the longest time between two frames
-    long m_nOthersAtStart = 0; // the other views' frames when this one started
 };
 
 class CWaylandHost
@@ -74,7 +73,6 @@ private:
     // since the last one, or kLoadBreath has passed.
     bool _MayLoad(const SWaylandView* starting = nullptr) const;
     bool _FirstFrameWaits(const SWaylandView& view) const;
-    long _FramesOfOthers(const SWaylandView& view) const;
     bool _StartView(SWaylandView& view);
     void _DropView(size_t index);
     void _DrawDue();

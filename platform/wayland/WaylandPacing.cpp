@@ -42,8 +42,7 @@ void CWaylandHost::_DrawDue()
         view.m_pSurface->RequestFrame();
         view.m_pView->animateOneFrame();
         if (view.m_nFrames == 0 && DebugViews())
-            std::fprintf(stderr, "kestrune: view %d drew its first frame after %ld frames of the other views\n",
-                         view.m_nIndex, _FramesOfOthers(view) - view.m_nOthersAtStart);
+            std::fprintf(stderr, "kestrune: view %d drew its first frame\n", view.m_nIndex);
         ++view.m_nFrames;
         view.m_dAsked = MonotonicTime();
         if (view.m_dDrawn > 0)
@@ -58,15 +57,6 @@ void CWaylandHost::_DrawDue()
 bool CWaylandHost::_FirstFrameWaits(const SWaylandView& view) const
 {
     return view.m_dDrawn <= 0 && !_MayLoad(&view);
-}
-
-long CWaylandHost::_FramesOfOthers(const SWaylandView& view) const
-{
-    long frames = 0;
-    for (const auto& other : m_Views)
-        if (other.get() != &view)
-            frames += other->m_nFrames;
-    return frames;
 }
 
 // The view's own interval, slowed down on battery.

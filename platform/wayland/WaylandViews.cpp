@@ -91,7 +91,6 @@ bool CWaylandHost::_StartView(SWaylandView& view)
         SetStopsDeferred(true);
     }
     view.m_dNext = MonotonicTime();
-    view.m_nOthersAtStart = _FramesOfOthers(view);
     ReportStartedView(view.m_nIndex, 0, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface.Surface())),
                       *view.m_pView);
     _Report(view, "placed");
