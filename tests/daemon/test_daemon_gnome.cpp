@@ -7,6 +7,7 @@
 // signal is sent on the bus with gdbus, as the shell would send it. Idle
 // inhibitors come from gnome-session, on a system bus of its own.
 #include "daemon/DaemonTest.h"
+#include "wayland/MutterKeyboard.h"
 
 #include <csignal>
 #include <fstream>
@@ -82,16 +83,13 @@ protected:
         // The seat keeps a keyboard, as a desktop's does: a keyboard made
         // just before its key would reach only a saver that read the new
         // device in time.
-        m_pKeyboard.reset(new CChildProcess(AsNobody({d + "/mutter-key", "--hold"})));
-        ASSERT_TRUE(m_pKeyboard->WaitForStdout("holding", 15)) << m_pKeyboard->Stderr() << MutterLog();
+        m_pKeyboard.reset(new CMutterKeyboard(
+            std::unique_ptr<CChildProcess>(new CChildProcess(AsNobody({d + "/mutter-key", "--hold"})))));
+        ASSERT_TRUE(m_pKeyboard->Holding()) << m_pKeyboard->Errors() << MutterLog();
     }
     void TearDown() override
     {
-        if (m_pKeyboard)
-        {
-            m_pKeyboard->Signal(SIGTERM);
-            m_pKeyboard->Wait(10);
-        }
+        m_pKeyboard.reset();
         if (!m_pSession)
             return;
         std::ofstream(m_Runtime + "/stop").flush();
@@ -128,11 +126,7 @@ protected:
         return tool.Wait(20);
     }
     // A key from the held keyboard: 0 once typed, as a tool's status.
-    int Key()
-    {
-        m_pKeyboard->Signal(SIGUSR1);
-        return m_pKeyboard->WaitForStdout("typed " + std::to_string(++m_nKeys) + "\n", 10) ? 0 : 1;
-    }
+    int Key() { return m_pKeyboard->Type() ? 0 : 1; }
     int Shield(bool active) const
     {
         return Tool({"gdbus", "emit", "--session", "--object-path", "/org/gnome/ScreenSaver", "--signal",
@@ -144,8 +138,7 @@ protected:
     std::string m_Runtime;
     std::string m_Bus;
     std::unique_ptr<CChildProcess> m_pSession;
-    std::unique_ptr<CChildProcess> m_pKeyboard;  // mutter-key --hold
-    int m_nKeys = 0;
+    std::unique_ptr<CMutterKeyboard> m_pKeyboard;
 };
 }  // namespace
 

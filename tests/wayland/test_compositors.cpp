@@ -9,6 +9,7 @@
 #include "support/KestruneProgram.h"
 #include "support/TextLines.h"
 #include "wayland/HeadlessCompositor.h"
+#include "wayland/MutterKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -139,17 +140,11 @@ protected:
         // device in time.
         if (c.m_bRemoteDesktop)
         {
-            m_pKeyboard = m_pCompositor->StartTool({"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), MutterKey(), "--hold"});
-            ASSERT_TRUE(m_pKeyboard->WaitForStdout("holding", 15)) << m_pKeyboard->Stderr();
+            m_pKeyboard.reset(new CMutterKeyboard(
+                m_pCompositor->StartTool({"env", "DBUS_SESSION_BUS_ADDRESS=" + SessionBus(), MutterKey(), "--hold"})));
+            ASSERT_TRUE(m_pKeyboard->Holding()) << m_pKeyboard->Errors();
         }
         std::printf("%s started in %.1f s\n", c.m_Name, CChildProcess::Now() - begin);
-    }
-    void TearDown() override
-    {
-        if (!m_pKeyboard)
-            return;
-        m_pKeyboard->Signal(SIGTERM);
-        m_pKeyboard->Wait(10);
     }
 
     std::unique_ptr<CChildProcess> Run(const std::vector<std::string>& args, std::vector<std::string> extra = {})
@@ -222,7 +217,7 @@ protected:
     }
 
     std::unique_ptr<CHeadlessCompositor> m_pCompositor;
-    std::unique_ptr<CChildProcess> m_pKeyboard;  // mutter-key --hold, where keys go through RemoteDesktop
+    std::unique_ptr<CMutterKeyboard> m_pKeyboard;  // where keys go through RemoteDesktop
 
 private:
     // gnome-shell opens the overview at the end of its start animation,
@@ -284,8 +279,7 @@ TEST_P(CompositorTest, FullscreenTheWindowAndTheFailureLines)
         // A key ends it where the test can type; SIGTERM elsewhere.
         if (c.m_bRemoteDesktop)
         {
-            m_pKeyboard->Signal(SIGUSR1);
-            EXPECT_TRUE(m_pKeyboard->WaitForStdout("typed 1\n", 10)) << m_pKeyboard->Stderr();
+            EXPECT_TRUE(m_pKeyboard->Type()) << m_pKeyboard->Errors();
         }
         else
             saver->Signal(SIGTERM);
