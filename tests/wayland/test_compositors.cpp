@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/KestruneProgram.h"
 #include "support/TextLines.h"
+#include "wayland/CanyonShot.h"
 #include "wayland/HeadlessCompositor.h"
 #include "wayland/MutterKeyboard.h"
 
@@ -176,31 +177,11 @@ protected:
         return false;
     }
 
-    // The canyon, not black, transparent or the error picture: most pixels
-    // lit, and the sky along the top. cage shows a new surface's frames up
-    // to about a second late (the old black until then), so the screenshot
-    // is taken again for a while until it is lit.
     void ExpectCanyon()
     {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        if (GetParam().m_nScreenshot == kNoScreenshot)
-            return;
-        size_t lit = 0, topLit = 0;
-        for (int shot = 0; shot < 6 && lit <= pixels.size() * 9 / 10; ++shot)
-        {
-            if (shot > 0)
-                usleep(500000);
-            ASSERT_TRUE(Screenshot(pixels, w, h));
-            lit = topLit = 0;
-            for (size_t i = 0; i < pixels.size(); ++i)
-            {
-                lit += pixels[i] != 0;
-                topLit += i < size_t(w) && pixels[i] != 0;
-            }
-        }
-        EXPECT_GT(lit, pixels.size() * 9 / 10) << "the screenshot is dark";
-        EXPECT_GT(topLit, size_t(w) / 2) << "the screenshot shows the error picture";
+        if (GetParam().m_nScreenshot != kNoScreenshot)
+            ExpectCanyonShot([this](std::vector<uint32_t>& pixels, int& w, int& h) { return Screenshot(pixels, w, h); },
+                             "the screenshot");
     }
 
     std::string SessionBus() const

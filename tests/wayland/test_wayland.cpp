@@ -11,6 +11,7 @@
 
 #include "support/KestruneProgram.h"
 #include "support/PowerSupplies.h"
+#include "wayland/CanyonShot.h"
 #include "wayland/SwayCompositor.h"
 #include "support/TempDir.h"
 
@@ -137,31 +138,10 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return std::unique_ptr<CChildProcess>(new CChildProcess(all, SaverEnv(sway ? *sway : *g_pSway, extra)));
     }
-    // The canyon, not a black output and not the error picture (whose top
-    // row is black): most pixels lit, and the sky along the top. On a
-    // loaded machine a view's first frames can come late, so a dark
-    // screenshot is taken again for a while.
     static void ExpectCanyon(const CSwayCompositor& sway, const std::string& output, int width, int height)
     {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        size_t lit = 0, topLit = 0;
-        for (int shot = 0; shot < 6 && lit <= pixels.size() * 9 / 10; ++shot)
-        {
-            if (shot > 0)
-                usleep(500000);
-            ASSERT_TRUE(sway.Screenshot(output, pixels, w, h)) << output;
-            lit = topLit = 0;
-            for (size_t i = 0; i < pixels.size(); ++i)
-            {
-                lit += pixels[i] != 0;
-                topLit += i < size_t(w) && pixels[i] != 0;
-            }
-        }
-        EXPECT_EQ(w, width) << output;
-        EXPECT_EQ(h, height) << output;
-        EXPECT_GT(lit, pixels.size() * 9 / 10) << output << " is dark";
-        EXPECT_GT(topLit, size_t(w) / 2) << output << " shows the error picture";
+        ExpectCanyonShot([&](std::vector<uint32_t>& pixels, int& w, int& h) { return sway.Screenshot(output, pixels, w, h); },
+                         output, width, height);
     }
     // Sends keys as a keyboard of its own would; the short pause first lets
     // the saver see the new keyboard before its keys.
